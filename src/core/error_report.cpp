@@ -1,0 +1,128 @@
+#include "core/error_report.h"
+
+#include <windows.h>
+
+#include "core/exit.h"
+#include "core/line_render.h"
+#include "core/script_context.h"
+#include "core/std_streams.h"
+#include "core/text_builder.h"
+#include "loader/script_line.h"
+
+namespace {
+
+constexpr size_t ErrorTextChars = 8192;
+constexpr size_t MessageCut = 500;
+constexpr size_t DetailCut = 100;
+constexpr size_t RowCut = 500;
+constexpr int ListingContext = 7;
+
+const wchar_t* ClosingSentence() {
+    return Script().StartedAsRestart ? L"The script was not reloaded; the old version will remain in effect."
+                                     : L"The program will exit.";
+}
+
+const wchar_t* SourceName(uint16_t index) {
+    const auto& names = Script().FileNames;
+    return index < names.size() && names[index] ? names[index] : L"";
+}
+
+bool StdErrMode() { return Flags().ErrorStdOut && !Flags().ScriptIsRunning; }
+
+// "%s (%d) : ==> %s\n" and, with a detail, "     Specifically: %s\n".
+void WriteCompilerStyle(uint16_t fileIndex, uint32_t lineNumber, const wchar_t* message, const wchar_t* detail) {
+    static wchar_t text[ErrorTextChars * 2];
+    TextBuilder out(text, sizeof(text) / sizeof(text[0]));
+    out.Append(SourceName(fileIndex)).Append(L" (").AppendUnsigned(lineNumber).Append(L") : ==> ")
+        .Append(message).Append(L'\n');
+    if (detail && *detail) out.Append(L"     Specifically: ").Append(detail).Append(L'\n');
+    WriteStdErr(out.Text());
+}
+
+void AppendIncludeName(TextBuilder& out, uint16_t fileIndex) {
+    if (fileIndex != 0) out.Append(L" in #include file \"").Append(SourceName(fileIndex)).Append(L'"');
+}
+
+void AppendCutDetail(TextBuilder& out, const wchar_t* detail) {
+    out.Append(detail, DetailCut);
+    if (wcslen(detail) > DetailCut) out.Append(L"...");
+}
+
+void AppendListing(TextBuilder& out, ScriptLine* line) {
+    out.Append(L"\tLine#\n");
+    ScriptLine* first = line;
+    ScriptLine* last = line;
+    if (Flags().MainWindowEnabled) {
+        for (int i = 0; i < ListingContext && first->Predecessor; ++i) first = first->Predecessor;
+        for (int i = 0; i < ListingContext && last->Successor; ++i) last = last->Successor;
+    }
+    for (ScriptLine* row = first;; row = row->Successor) {
+        out.Append(row == line ? L"--->\t" : L"\t");
+        size_t room = out.Room();
+        RenderLine(*row, out, room < RowCut ? room : RowCut);
+        if (row == last || !row->Successor) break;
+    }
+}
+
+}  // namespace
+
+void ShowErrorBox(const wchar_t* text, const wchar_t* title) {
+    if (!title) title = Script().ScriptName ? Script().ScriptName : L"";
+    MessageBoxW(nullptr, text, title, MB_OK | MB_SETFOREGROUND);
+}
+
+ExecResult ReportLineError(ScriptLine* line, const wchar_t* message, ErrorKind kind, const wchar_t* detail) {
+    if (!message) message = L"";
+    if (!detail) detail = L"";
+    ScriptContext& script = Script();
+    if (!line) return ReportLoadError(message, detail);
+
+    if (StdErrMode()) {
+        WriteCompilerStyle(line->SourceIndex, line->PhysicalLine, message, detail);
+    } else {
+        static wchar_t text[ErrorTextChars];
+        TextBuilder out(text, ErrorTextChars);
+        out.Append(kind == ErrorKind::Warning ? L"Warning" : kind == ErrorKind::Critical ? L"Critical Error" : L"Error");
+        AppendIncludeName(out, line->SourceIndex);
+        out.Append(L": ").Append(message, MessageCut).Append(L"\n\n");
+        if (*detail) {
+            out.Append(L"Specifically: ");
+            AppendCutDetail(out, detail);
+            out.Append(L"\n\n");
+        }
+        AppendListing(out, line);
+        if (kind == ErrorKind::Critical || (kind == ErrorKind::Error && !Flags().ScriptIsRunning))
+            out.Append(L'\n').Append(ClosingSentence());
+        script.PendingErrorLine = line;
+        ShowErrorBox(out.Text());
+    }
+    if (kind == ErrorKind::Critical && Flags().ScriptIsRunning) RequestExit(ExitReason::Error, false, 0);
+    return kind == ErrorKind::Warning ? Ok : kind == ErrorKind::Critical ? Fatal : Fail;
+}
+
+ExecResult ReportLoadError(const wchar_t* message, const wchar_t* detail) {
+    if (!message) message = L"Unk";
+    if (!detail) detail = L"";
+    ScriptContext& script = Script();
+    if (script.PendingErrorLine) {
+        ReportLineError(script.PendingErrorLine, message, ErrorKind::Error, detail);
+        return Fail;
+    }
+    if (StdErrMode()) {
+        WriteCompilerStyle(script.ReadingFileIndex, script.ReadingLineNumber, message, detail);
+        return Fail;
+    }
+    static wchar_t text[ErrorTextChars];
+    TextBuilder out(text, ErrorTextChars);
+    out.Append(L"Error at line ").AppendUnsigned(script.ReadingLineNumber);
+    AppendIncludeName(out, script.ReadingFileIndex);
+    out.Append(L".\n\n");
+    if (*detail) {
+        out.Append(L"Line Text: ");
+        AppendCutDetail(out, detail);
+        out.Append(L"\nError: ");
+    }
+    out.Append(message).Append(L"\n\n").Append(ClosingSentence());
+    ShowErrorBox(out.Text());
+    return Fail;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Load-time and run-time error reporting: message boxes, or compiler-style lines on
+// standard error while loading with ErrorStdOut.
+#include "core/exec_result.h"
+
+struct ScriptLine;
+
+enum class ErrorKind : int { Error = 0, Warning = 1, Critical = 2 };
+
+// Returns the result the caller passes on: Error -> Fail, Warning -> Ok, Critical -> Fatal.
+ExecResult ReportLineError(ScriptLine* line, const wchar_t* message,
+                           ErrorKind kind = ErrorKind::Error, const wchar_t* detail = nullptr);
+// Always Fail. Attributed to PendingErrorLine when the loader has set one.
+ExecResult ReportLoadError(const wchar_t* message, const wchar_t* detail = nullptr);
+
+// The text of a message box (tests check it exactly); `title` defaults to ScriptName.
+void ShowErrorBox(const wchar_t* text, const wchar_t* title = nullptr);

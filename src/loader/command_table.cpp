@@ -1,0 +1,471 @@
+// The command table and its lookups. Rows are written once here; the checks at
+// the end of the table make a misplaced or malformed row a compile error.
+#include "loader/command_table.h"
+
+#include <array>
+#include <initializer_list>
+
+namespace {
+
+// Which parameters name variables: bit (pos - 1) of each mask.
+struct VarParams {
+    uint16_t Output;
+    uint16_t Input;
+};
+
+// The id column ties each row to its constant; the table check below verifies it.
+struct Row {
+    CommandId Id;
+    CommandSpec Spec;
+    VarParams Vars;
+};
+
+constexpr uint8_t Legacy(int limit) { return static_cast<uint8_t>(limit); }
+constexpr uint8_t LegacyOut(int limit) {
+    return static_cast<uint8_t>(limit | CommandSpec::OutputVarsBit);
+}
+
+constexpr uint16_t PositionMask(std::initializer_list<int> positions) {
+    uint16_t mask = 0;
+    for (int pos : positions)
+        mask = static_cast<uint16_t>(mask | (1u << (pos - 1)));
+    return mask;
+}
+
+constexpr VarParams Vars(std::initializer_list<int> output, std::initializer_list<int> input) {
+    return {PositionMask(output), PositionMask(input)};
+}
+
+constexpr VarParams NoVars{0, 0};
+
+// Columns: id, {name, required, limit, legacy limit (LegacyOut: writes output
+// variables), numeric parameters}, variable parameters (output, input).
+constexpr Row Rows[] = {
+    {CmdNoCommand,            {L"",                     0, 0,  Legacy(0),     {}},                 NoVars},  // placeholder, never parsed
+    {CmdAssign,               {L"=",                    1, 2,  LegacyOut(2),  {}},                 Vars({1}, {})},  // legacy assignment: var = text
+    {CmdAssignExpr,           {L":=",                   1, 2,  Legacy(2),     {2}},                Vars({1}, {})},
+    {CmdExpressionLine,       {L"",                     1, 1,  Legacy(1),     {1}},                NoVars},  // bare expression: calls, ++x, lists
+    {CmdAddAssign,            {L"+=",                   2, 3,  Legacy(3),     {2}},                Vars({1}, {})},
+    {CmdSubAssign,            {L"-=",                   1, 3,  Legacy(3),     {2}},                Vars({1}, {})},
+    {CmdMultAssign,           {L"*=",                   2, 2,  Legacy(2),     {2}},                Vars({1}, {})},
+    {CmdDivAssign,            {L"/=",                   2, 2,  Legacy(2),     {2}},                Vars({1}, {})},
+    {CmdRepeat,               {L"Repeat",               0, 1,  Legacy(1),     {1}},                NoVars},
+    {CmdElse,                 {L"Else",                 0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdIfIn,                 {L"in",                   2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfNotIn,              {L"not in",               2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfContains,           {L"contains",             2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfNotContains,        {L"not contains",         2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfIs,                 {L"is",                   2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfIsNot,              {L"is not",               2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfBetween,            {L"between",              1, 3,  Legacy(3),     {}},                 Vars({}, {1})},
+    {CmdIfNotBetween,         {L"not between",          1, 3,  Legacy(3),     {}},                 Vars({}, {1})},
+    {CmdIfExpression,         {L"",                     1, 1,  Legacy(1),     {1}},                NoVars},  // IF (expr); also the stored #If
+    {CmdIfEqual,              {L"=",                    1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfNotEqual,           {L"<>",                   1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfGreater,            {L">",                    1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfGreaterOrEqual,     {L">=",                   1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfLess,               {L"<",                    1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfLessOrEqual,        {L"<=",                   1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfWinExist,           {L"IfWinExist",           0, 4,  Legacy(4),     {}},                 NoVars},
+    {CmdIfWinNotExist,        {L"IfWinNotExist",        0, 4,  Legacy(4),     {}},                 NoVars},
+    {CmdIfWinActive,          {L"IfWinActive",          0, 4,  Legacy(4),     {}},                 NoVars},
+    {CmdIfWinNotActive,       {L"IfWinNotActive",       0, 4,  Legacy(4),     {}},                 NoVars},
+    {CmdIfInString,           {L"IfInString",           2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfNotInString,        {L"IfNotInString",        2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdIfExist,              {L"IfExist",              1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdIfNotExist,           {L"IfNotExist",           1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdIfMsgBox,             {L"IfMsgBox",             1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdMsgBox,               {L"MsgBox",               0, 4,  Legacy(3),     {4}},                NoVars},
+    {CmdInputBox,             {L"InputBox",             1, 11, LegacyOut(11), {5, 6, 7, 8, 10}},   Vars({1}, {})},
+    {CmdSplashTextOn,         {L"SplashTextOn",         0, 4,  Legacy(4),     {1, 2}},             NoVars},
+    {CmdSplashTextOff,        {L"SplashTextOff",        0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdProgress,             {L"Progress",             0, 6,  Legacy(6),     {}},                 NoVars},
+    {CmdSplashImage,          {L"SplashImage",          0, 7,  Legacy(7),     {}},                 NoVars},
+    {CmdToolTip,              {L"ToolTip",              0, 4,  Legacy(4),     {2, 3, 4}},          NoVars},
+    {CmdTrayTip,              {L"TrayTip",              0, 4,  Legacy(4),     {3, 4}},             NoVars},
+    {CmdInput,                {L"Input",                0, 4,  LegacyOut(4),  {}},                 Vars({1}, {})},
+    {CmdTransform,            {L"Transform",            2, 4,  LegacyOut(4),  {}},                 Vars({1}, {})},
+    {CmdStringLeft,           {L"StringLeft",           3, 3,  Legacy(3),     {3}},                Vars({1}, {2})},
+    {CmdStringRight,          {L"StringRight",          3, 3,  Legacy(3),     {3}},                Vars({1}, {2})},
+    {CmdStringMid,            {L"StringMid",            3, 5,  Legacy(5),     {3, 4}},             Vars({1}, {2})},
+    {CmdStringTrimLeft,       {L"StringTrimLeft",       3, 3,  Legacy(3),     {3}},                Vars({1}, {2})},
+    {CmdStringTrimRight,      {L"StringTrimRight",      3, 3,  Legacy(3),     {3}},                Vars({1}, {2})},
+    {CmdStringLower,          {L"StringLower",          2, 3,  Legacy(3),     {}},                 Vars({1}, {2})},
+    {CmdStringUpper,          {L"StringUpper",          2, 3,  Legacy(3),     {}},                 Vars({1}, {2})},
+    {CmdStringLen,            {L"StringLen",            2, 2,  Legacy(2),     {}},                 Vars({1}, {2})},
+    {CmdStringGetPos,         {L"StringGetPos",         3, 5,  Legacy(3),     {5}},                Vars({1}, {2})},
+    {CmdStringReplace,        {L"StringReplace",        3, 5,  Legacy(4),     {}},                 Vars({1}, {2})},
+    {CmdStringSplit,          {L"StringSplit",          2, 5,  Legacy(5),     {}},                 Vars({}, {2})},
+    {CmdSplitPath,            {L"SplitPath",            1, 6,  LegacyOut(6),  {}},                 Vars({2, 3, 4, 5, 6}, {1})},
+    {CmdSort,                 {L"Sort",                 1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
+    {CmdEnvGet,               {L"EnvGet",               2, 2,  LegacyOut(2),  {}},                 Vars({1}, {})},
+    {CmdEnvSet,               {L"EnvSet",               1, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdEnvUpdate,            {L"EnvUpdate",            0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdRunAs,                {L"RunAs",                0, 3,  Legacy(3),     {}},                 NoVars},
+    {CmdRun,                  {L"Run",                  1, 4,  LegacyOut(4),  {}},                 Vars({4}, {})},
+    {CmdRunWait,              {L"RunWait",              1, 4,  LegacyOut(4),  {}},                 Vars({4}, {})},
+    {CmdURLDownloadToFile,    {L"URLDownloadToFile",    2, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdGetKeyState,          {L"GetKeyState",          2, 3,  LegacyOut(3),  {}},                 Vars({1}, {})},
+    {CmdSend,                 {L"Send",                 1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdSendRaw,              {L"SendRaw",              1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdSendInput,            {L"SendInput",            1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdSendPlay,             {L"SendPlay",             1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdSendEvent,            {L"SendEvent",            1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdControlSend,          {L"ControlSend",          0, 6,  Legacy(6),     {}},                 NoVars},
+    {CmdControlSendRaw,       {L"ControlSendRaw",       0, 6,  Legacy(6),     {}},                 NoVars},
+    {CmdControlClick,         {L"ControlClick",         0, 8,  Legacy(8),     {5}},                NoVars},
+    {CmdControlMove,          {L"ControlMove",          0, 9,  Legacy(9),     {2, 3, 4, 5}},       NoVars},
+    {CmdControlGetPos,        {L"ControlGetPos",        0, 9,  LegacyOut(9),  {}},                 Vars({1, 2, 3, 4}, {})},
+    {CmdControlFocus,         {L"ControlFocus",         0, 5,  Legacy(5),     {}},                 NoVars},
+    {CmdControlGetFocus,      {L"ControlGetFocus",      1, 5,  LegacyOut(5),  {}},                 Vars({1}, {})},
+    {CmdControlSetText,       {L"ControlSetText",       0, 6,  Legacy(6),     {}},                 NoVars},
+    {CmdControlGetText,       {L"ControlGetText",       1, 6,  LegacyOut(6),  {}},                 Vars({1}, {})},
+    {CmdControl,              {L"Control",              1, 7,  Legacy(7),     {}},                 NoVars},
+    {CmdControlGet,           {L"ControlGet",           2, 8,  LegacyOut(8),  {}},                 Vars({1}, {})},
+    {CmdSendMode,             {L"SendMode",             1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdCoordMode,            {L"CoordMode",            1, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdSetDefaultMouseSpeed, {L"SetDefaultMouseSpeed", 1, 1,  Legacy(1),     {1}},                NoVars},
+    {CmdClick,                {L"Click",                0, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdMouseMove,            {L"MouseMove",            2, 4,  Legacy(4),     {1, 2, 3}},          NoVars},
+    {CmdMouseClick,           {L"MouseClick",           0, 7,  Legacy(7),     {2, 3, 4, 5}},       NoVars},
+    {CmdMouseClickDrag,       {L"MouseClickDrag",       1, 7,  Legacy(7),     {2, 3, 4, 5, 6}},    NoVars},
+    {CmdMouseGetPos,          {L"MouseGetPos",          0, 5,  LegacyOut(5),  {5}},                Vars({1, 2, 3, 4}, {})},
+    {CmdStatusBarGetText,     {L"StatusBarGetText",     1, 6,  LegacyOut(6),  {2}},                Vars({1}, {})},
+    {CmdStatusBarWait,        {L"StatusBarWait",        0, 8,  Legacy(8),     {2, 3, 6}},          NoVars},
+    {CmdClipWait,             {L"ClipWait",             0, 2,  Legacy(2),     {1, 2}},             NoVars},
+    {CmdKeyWait,              {L"KeyWait",              1, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdSleep,                {L"Sleep",                1, 1,  Legacy(1),     {1}},                NoVars},
+    {CmdRandom,               {L"Random",               0, 3,  Legacy(3),     {2, 3}},             Vars({1}, {})},
+    {CmdGoto,                 {L"Goto",                 1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdGosub,                {L"Gosub",                1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdOnExit,               {L"OnExit",               0, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdHotkey,               {L"Hotkey",               1, 3,  Legacy(3),     {}},                 NoVars},
+    {CmdSetTimer,             {L"SetTimer",             1, 3,  Legacy(3),     {3}},                NoVars},
+    {CmdCritical,             {L"Critical",             0, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdThread,               {L"Thread",               1, 3,  Legacy(3),     {2, 3}},             NoVars},
+    {CmdReturn,               {L"Return",               0, 1,  Legacy(1),     {1}},                NoVars},
+    {CmdExit,                 {L"Exit",                 0, 1,  Legacy(1),     {1}},                NoVars},
+    {CmdLoop,                 {L"Loop",                 0, 4,  Legacy(4),     {}},                 NoVars},
+    {CmdWhile,                {L"While",                1, 1,  Legacy(1),     {1}},                NoVars},
+    {CmdBreak,                {L"Break",                0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdContinue,             {L"Continue",             0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdBlockBegin,           {L"{",                    0, 0,  Legacy(0),     {}},                 NoVars},  // block begin
+    {CmdBlockEnd,             {L"}",                    0, 0,  Legacy(0),     {}},                 NoVars},  // block end
+    {CmdWinActivate,          {L"WinActivate",          0, 4,  Legacy(2),     {}},                 NoVars},
+    {CmdWinActivateBottom,    {L"WinActivateBottom",    0, 4,  Legacy(4),     {}},                 NoVars},
+    {CmdWinWait,              {L"WinWait",              0, 5,  Legacy(5),     {3}},                NoVars},
+    {CmdWinWaitClose,         {L"WinWaitClose",         0, 5,  Legacy(5),     {3}},                NoVars},
+    {CmdWinWaitActive,        {L"WinWaitActive",        0, 5,  Legacy(5),     {3}},                NoVars},
+    {CmdWinWaitNotActive,     {L"WinWaitNotActive",     0, 5,  Legacy(5),     {3}},                NoVars},
+    {CmdWinMinimize,          {L"WinMinimize",          0, 4,  Legacy(2),     {}},                 NoVars},
+    {CmdWinMaximize,          {L"WinMaximize",          0, 4,  Legacy(2),     {}},                 NoVars},
+    {CmdWinRestore,           {L"WinRestore",           0, 4,  Legacy(2),     {}},                 NoVars},
+    {CmdWinHide,              {L"WinHide",              0, 4,  Legacy(2),     {}},                 NoVars},
+    {CmdWinShow,              {L"WinShow",              0, 4,  Legacy(2),     {}},                 NoVars},
+    {CmdWinMinimizeAll,       {L"WinMinimizeAll",       0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdWinMinimizeAllUndo,   {L"WinMinimizeAllUndo",   0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdWinClose,             {L"WinClose",             0, 5,  Legacy(2),     {3}},                NoVars},
+    {CmdWinKill,              {L"WinKill",              0, 5,  Legacy(2),     {3}},                NoVars},
+    {CmdWinMove,              {L"WinMove",              0, 8,  Legacy(8),     {1, 2, 3, 4, 5, 6}}, NoVars},
+    {CmdWinMenuSelectItem,    {L"WinMenuSelectItem",    0, 11, Legacy(11),    {}},                 NoVars},
+    {CmdProcess,              {L"Process",              1, 3,  Legacy(3),     {}},                 NoVars},
+    {CmdWinSet,               {L"WinSet",               1, 6,  Legacy(6),     {}},                 NoVars},
+    {CmdWinSetTitle,          {L"WinSetTitle",          0, 5,  Legacy(3),     {}},                 NoVars},
+    {CmdWinGetTitle,          {L"WinGetTitle",          1, 5,  LegacyOut(3),  {}},                 Vars({1}, {})},
+    {CmdWinGetClass,          {L"WinGetClass",          1, 5,  LegacyOut(5),  {}},                 Vars({1}, {})},
+    {CmdWinGet,               {L"WinGet",               1, 6,  LegacyOut(6),  {}},                 Vars({1}, {})},
+    {CmdWinGetPos,            {L"WinGetPos",            0, 8,  LegacyOut(8),  {}},                 Vars({1, 2, 3, 4}, {})},
+    {CmdWinGetText,           {L"WinGetText",           1, 5,  LegacyOut(5),  {}},                 Vars({1}, {})},
+    {CmdSysGet,               {L"SysGet",               2, 4,  LegacyOut(4),  {}},                 Vars({1}, {})},
+    {CmdPostMessage,          {L"PostMessage",          1, 8,  Legacy(8),     {1, 2, 3}},          NoVars},
+    {CmdSendMessage,          {L"SendMessage",          1, 9,  Legacy(9),     {1, 2, 3, 9}},       NoVars},
+    {CmdPixelGetColor,        {L"PixelGetColor",        3, 4,  LegacyOut(4),  {2, 3}},             Vars({1}, {})},
+    {CmdPixelSearch,          {L"PixelSearch",          0, 9,  LegacyOut(9),  {3, 4, 5, 6, 7, 8}}, Vars({1, 2}, {})},
+    {CmdImageSearch,          {L"ImageSearch",          0, 7,  LegacyOut(7),  {3, 4, 5, 6}},       Vars({1, 2}, {})},
+    {CmdGroupAdd,             {L"GroupAdd",             1, 6,  Legacy(6),     {}},                 NoVars},
+    {CmdGroupActivate,        {L"GroupActivate",        1, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdGroupDeactivate,      {L"GroupDeactivate",      1, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdGroupClose,           {L"GroupClose",           1, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdDriveSpaceFree,       {L"DriveSpaceFree",       2, 2,  LegacyOut(2),  {}},                 Vars({1}, {})},
+    {CmdDrive,                {L"Drive",                1, 3,  Legacy(3),     {}},                 NoVars},
+    {CmdDriveGet,             {L"DriveGet",             0, 3,  LegacyOut(3),  {}},                 Vars({1}, {})},
+    {CmdSoundGet,             {L"SoundGet",             1, 4,  LegacyOut(4),  {4}},                Vars({1}, {})},
+    {CmdSoundSet,             {L"SoundSet",             1, 4,  Legacy(4),     {1, 4}},             NoVars},
+    {CmdSoundGetWaveVolume,   {L"SoundGetWaveVolume",   1, 2,  LegacyOut(2),  {2}},                Vars({1}, {})},
+    {CmdSoundSetWaveVolume,   {L"SoundSetWaveVolume",   1, 2,  Legacy(2),     {1, 2}},             NoVars},
+    {CmdSoundBeep,            {L"SoundBeep",            0, 2,  Legacy(2),     {1, 2}},             NoVars},
+    {CmdSoundPlay,            {L"SoundPlay",            1, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdFileAppend,           {L"FileAppend",           0, 3,  Legacy(3),     {}},                 NoVars},
+    {CmdFileRead,             {L"FileRead",             2, 2,  LegacyOut(2),  {}},                 Vars({1}, {})},
+    {CmdFileReadLine,         {L"FileReadLine",         3, 3,  LegacyOut(3),  {3}},                Vars({1}, {})},
+    {CmdFileDelete,           {L"FileDelete",           1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdFileRecycle,          {L"FileRecycle",          1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdFileRecycleEmpty,     {L"FileRecycleEmpty",     0, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdFileInstall,          {L"FileInstall",          2, 3,  Legacy(3),     {3}},                NoVars},
+    {CmdFileCopy,             {L"FileCopy",             2, 3,  Legacy(3),     {3}},                NoVars},
+    {CmdFileMove,             {L"FileMove",             2, 3,  Legacy(3),     {3}},                NoVars},
+    {CmdFileCopyDir,          {L"FileCopyDir",          2, 3,  Legacy(3),     {3}},                NoVars},
+    {CmdFileMoveDir,          {L"FileMoveDir",          2, 3,  Legacy(3),     {}},                 NoVars},
+    {CmdFileCreateDir,        {L"FileCreateDir",        1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdFileRemoveDir,        {L"FileRemoveDir",        1, 2,  Legacy(1),     {2}},                NoVars},
+    {CmdFileGetAttrib,        {L"FileGetAttrib",        1, 2,  LegacyOut(2),  {}},                 Vars({1}, {})},
+    {CmdFileSetAttrib,        {L"FileSetAttrib",        1, 4,  Legacy(4),     {3, 4}},             NoVars},
+    {CmdFileGetTime,          {L"FileGetTime",          1, 3,  LegacyOut(3),  {}},                 Vars({1}, {})},
+    {CmdFileSetTime,          {L"FileSetTime",          0, 5,  Legacy(5),     {1, 4, 5}},          NoVars},
+    {CmdFileGetSize,          {L"FileGetSize",          1, 3,  LegacyOut(3),  {}},                 Vars({1}, {})},
+    {CmdFileGetVersion,       {L"FileGetVersion",       1, 2,  LegacyOut(2),  {}},                 Vars({1}, {})},
+    {CmdSetWorkingDir,        {L"SetWorkingDir",        1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdFileSelectFile,       {L"FileSelectFile",       1, 5,  LegacyOut(3),  {}},                 Vars({1}, {})},
+    {CmdFileSelectFolder,     {L"FileSelectFolder",     1, 4,  LegacyOut(4),  {3}},                Vars({1}, {})},
+    {CmdFileGetShortcut,      {L"FileGetShortcut",      1, 8,  LegacyOut(8),  {}},                 Vars({2, 3, 4, 5, 6, 7, 8}, {})},
+    {CmdFileCreateShortcut,   {L"FileCreateShortcut",   2, 9,  Legacy(9),     {8, 9}},             NoVars},
+    {CmdIniRead,              {L"IniRead",              4, 5,  LegacyOut(4),  {}},                 Vars({1}, {})},
+    {CmdIniWrite,             {L"IniWrite",             4, 4,  Legacy(4),     {}},                 NoVars},
+    {CmdIniDelete,            {L"IniDelete",            2, 3,  Legacy(3),     {}},                 NoVars},
+    {CmdRegRead,              {L"RegRead",              1, 5,  LegacyOut(5),  {}},                 Vars({1}, {})},
+    {CmdRegWrite,             {L"RegWrite",             0, 5,  Legacy(5),     {}},                 NoVars},
+    {CmdRegDelete,            {L"RegDelete",            0, 3,  Legacy(3),     {}},                 NoVars},
+    {CmdOutputDebug,          {L"OutputDebug",          1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdSetKeyDelay,          {L"SetKeyDelay",          0, 3,  Legacy(3),     {1, 2}},             NoVars},
+    {CmdSetMouseDelay,        {L"SetMouseDelay",        1, 2,  Legacy(2),     {1}},                NoVars},
+    {CmdSetWinDelay,          {L"SetWinDelay",          1, 1,  Legacy(1),     {1}},                NoVars},
+    {CmdSetControlDelay,      {L"SetControlDelay",      1, 1,  Legacy(1),     {1}},                NoVars},
+    {CmdSetBatchLines,        {L"SetBatchLines",        1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdSetTitleMatchMode,    {L"SetTitleMatchMode",    1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdSetFormat,            {L"SetFormat",            2, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdFormatTime,           {L"FormatTime",           1, 3,  LegacyOut(3),  {}},                 Vars({1}, {})},
+    {CmdSuspend,              {L"Suspend",              0, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdPause,                {L"Pause",                0, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdAutoTrim,             {L"AutoTrim",             1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdStringCaseSense,      {L"StringCaseSense",      1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdDetectHiddenWindows,  {L"DetectHiddenWindows",  1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdDetectHiddenText,     {L"DetectHiddenText",     1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdBlockInput,           {L"BlockInput",           1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdSetNumlockState,      {L"SetNumlockState",      0, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdSetScrollLockState,   {L"SetScrollLockState",   0, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdSetCapslockState,     {L"SetCapslockState",     0, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdSetStoreCapslockMode, {L"SetStoreCapslockMode", 1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdKeyHistory,           {L"KeyHistory",           0, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdListLines,            {L"ListLines",            0, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdListVars,             {L"ListVars",             0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdListHotkeys,          {L"ListHotkeys",          0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdEdit,                 {L"Edit",                 0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdReload,               {L"Reload",               0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdMenu,                 {L"Menu",                 2, 6,  Legacy(6),     {}},                 NoVars},
+    {CmdGui,                  {L"Gui",                  1, 4,  Legacy(4),     {}},                 NoVars},
+    {CmdGuiControl,           {L"GuiControl",           0, 3,  LegacyOut(3),  {}},                 NoVars},
+    {CmdGuiControlGet,        {L"GuiControlGet",        1, 4,  Legacy(4),     {}},                 Vars({1}, {})},
+    {CmdExitApp,              {L"ExitApp",              0, 1,  Legacy(1),     {1}},                NoVars},
+    {CmdShutdown,             {L"Shutdown",             1, 1,  Legacy(1),     {1}},                NoVars},
+    {CmdFileEncoding,         {L"FileEncoding",         0, 1,  Legacy(1),     {}},                 NoVars},
+};
+
+constexpr wchar_t FoldCase(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
+}
+
+// Compares the first `length` characters of `text` with the terminated `name`,
+// ignoring ASCII case (all command words are ASCII).
+constexpr int CompareName(const wchar_t* text, size_t length, const wchar_t* name) {
+    for (size_t i = 0; i < length; ++i) {
+        if (name[i] == L'\0')
+            return 1;
+        wchar_t a = FoldCase(text[i]), b = FoldCase(name[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return name[length] == L'\0' ? 0 : -1;
+}
+
+constexpr size_t NameLength(const wchar_t* name) {
+    size_t n = 0;
+    while (name[n])
+        ++n;
+    return n;
+}
+
+constexpr int NamedCount = LastNamedCommand - FirstNamedCommand + 1;
+
+// The named rows ordered by folded name, built at compile time: every script line
+// is looked up here while loading.
+constexpr std::array<CommandId, NamedCount> SortedNamed = [] {
+    std::array<CommandId, NamedCount> ids{};
+    for (int i = 0; i < NamedCount; ++i) {
+        CommandId id = static_cast<CommandId>(FirstNamedCommand + i);
+        const wchar_t* name = Rows[id].Spec.Name;
+        int j = i;
+        for (; j > 0; --j) {
+            const wchar_t* before = Rows[ids[j - 1]].Spec.Name;
+            if (CompareName(before, NameLength(before), name) <= 0)
+                break;
+            ids[j] = ids[j - 1];
+        }
+        ids[j] = id;
+    }
+    return ids;
+}();
+
+constexpr bool PositionsWithin(uint16_t mask, int limit) {
+    return (mask >> limit) == 0;
+}
+
+constexpr bool RowsAreWellFormed() {
+    if (sizeof(Rows) / sizeof(Rows[0]) != CommandCount)
+        return false;
+    for (int i = 0; i < CommandCount; ++i) {
+        const Row& row = Rows[i];
+        const CommandSpec& spec = row.Spec;
+        if (row.Id != i || spec.Name == nullptr)
+            return false;
+        bool unnamed = i == CmdNoCommand || i == CmdExpressionLine || i == CmdIfExpression;
+        if ((spec.Name[0] == L'\0') != unnamed)
+            return false;
+        if (spec.RequiredArgs > spec.ArgLimit || spec.ArgLimit > MaxArgLimit)
+            return false;
+        // Numeric positions: ascending, within the limit, terminated within 7 slots.
+        int previous = 0, count = 0;
+        for (; count < 7 && spec.NumericArgs[count] != 0; ++count) {
+            if (spec.NumericArgs[count] <= previous || spec.NumericArgs[count] > spec.ArgLimit)
+                return false;
+            previous = spec.NumericArgs[count];
+        }
+        if (count > MaxNumericArgs)
+            return false;
+        for (int k = count; k < 7; ++k)
+            if (spec.NumericArgs[k] != 0)
+                return false;
+        uint16_t numeric = 0;
+        for (int k = 0; k < count; ++k)
+            numeric = static_cast<uint16_t>(numeric | (1u << (spec.NumericArgs[k] - 1)));
+        const VarParams& vars = row.Vars;
+        if (!PositionsWithin(vars.Output, spec.ArgLimit) || !PositionsWithin(vars.Input, spec.ArgLimit))
+            return false;
+        if ((vars.Output & vars.Input) || (vars.Output & numeric) || (vars.Input & numeric))
+            return false;
+    }
+    return true;
+}
+static_assert(RowsAreWellFormed(), "command table row out of order or malformed");
+
+constexpr bool NamedRowsAreUnique() {
+    for (int i = 1; i < NamedCount; ++i) {
+        const wchar_t* a = Rows[SortedNamed[i - 1]].Spec.Name;
+        if (CompareName(a, NameLength(a), Rows[SortedNamed[i]].Spec.Name) >= 0)
+            return false;
+    }
+    return true;
+}
+static_assert(NamedRowsAreUnique(), "two command words are the same ignoring case");
+
+constexpr LegacyCommand LegacyRow(const wchar_t* name, int required, int limit,
+                                  std::initializer_list<int> numeric, LegacyConversion conversion,
+                                  CommandId target, const wchar_t* firstParam = nullptr) {
+    LegacyCommand row{{name, static_cast<uint8_t>(required), static_cast<uint8_t>(limit),
+                       Legacy(limit), {}},
+                      conversion, target, firstParam};
+    int k = 0;
+    for (int pos : numeric)
+        row.Spec.NumericArgs[k++] = static_cast<uint8_t>(pos);
+    return row;
+}
+
+using enum LegacyConversion;
+
+// name, required, limit, numeric parameters, conversion, target, inserted first parameter.
+constexpr LegacyCommand LegacyRows[] = {
+    LegacyRow(L"SetEnv",            1, 2, {},           SameArgs,     CmdAssign),
+    LegacyRow(L"EnvAdd",            2, 3, {2},          SameArgs,     CmdAddAssign),
+    LegacyRow(L"EnvSub",            1, 3, {2},          SameArgs,     CmdSubAssign),
+    LegacyRow(L"EnvMult",           2, 2, {2},          SameArgs,     CmdMultAssign),
+    LegacyRow(L"EnvDiv",            2, 2, {2},          SameArgs,     CmdDivAssign),
+    LegacyRow(L"IfEqual",           1, 2, {},           SameArgs,     CmdIfEqual),
+    LegacyRow(L"IfNotEqual",        1, 2, {},           SameArgs,     CmdIfNotEqual),
+    LegacyRow(L"IfGreater",         1, 2, {},           SameArgs,     CmdIfGreater),
+    LegacyRow(L"IfGreaterOrEqual",  1, 2, {},           SameArgs,     CmdIfGreaterOrEqual),
+    LegacyRow(L"IfLess",            1, 2, {},           SameArgs,     CmdIfLess),
+    LegacyRow(L"IfLessOrEqual",     1, 2, {},           SameArgs,     CmdIfLessOrEqual),
+    LegacyRow(L"LeftClick",         2, 2, {1, 2},       PrependParam, CmdMouseClick, L""),  // "" is the left button
+    LegacyRow(L"RightClick",        2, 2, {1, 2},       PrependParam, CmdMouseClick, L"Right"),
+    LegacyRow(L"LeftClickDrag",     4, 4, {1, 2, 3, 4}, PrependParam, CmdMouseClickDrag, L"Left"),
+    LegacyRow(L"RightClickDrag",    4, 4, {1, 2, 3, 4}, PrependParam, CmdMouseClickDrag, L"Right"),
+    LegacyRow(L"HidePelornWin",     1, 1, {},           TrayIconMenu, CmdMenu),
+    LegacyRow(L"Repeat",            0, 1, {1},          RepeatBlock,  CmdRepeat),
+    LegacyRow(L"EndRepeat",         0, 0, {},           BlockEnd,     CmdBlockEnd),
+    LegacyRow(L"WinGetActiveTitle", 1, 1, {},           ActiveTitle,  CmdWinGetTitle),
+    LegacyRow(L"WinGetActiveStats", 5, 5, {},           ActiveStats,  CmdWinGetTitle),
+};
+static_assert(sizeof(LegacyRows) / sizeof(LegacyRows[0]) == LegacyCommandCount);
+
+const Row& RowOf(CommandId id) {
+    return Rows[id < CommandCount ? id : CommandId{CmdNoCommand}];
+}
+
+bool HasBit(uint16_t mask, int pos) {
+    return pos >= 1 && pos <= MaxArgLimit && (mask & (1u << (pos - 1))) != 0;
+}
+
+}  // namespace
+
+const CommandSpec& CommandRow(CommandId id) {
+    return RowOf(id).Spec;
+}
+
+CommandId LookupCommand(const wchar_t* name, size_t length) {
+    if (name == nullptr || length == 0)
+        return CmdNoCommand;
+    int low = 0, high = NamedCount - 1;
+    while (low <= high) {
+        int mid = (low + high) / 2;
+        int order = CompareName(name, length, Rows[SortedNamed[mid]].Spec.Name);
+        if (order == 0)
+            return SortedNamed[mid];
+        if (order < 0)
+            high = mid - 1;
+        else
+            low = mid + 1;
+    }
+    return CmdNoCommand;
+}
+
+bool IsOutputVarParam(CommandId id, int pos) {
+    return HasBit(RowOf(id).Vars.Output, pos);
+}
+
+bool IsInputVarParam(CommandId id, int pos) {
+    return HasBit(RowOf(id).Vars.Input, pos);
+}
+
+bool IsInputVarParam(CommandId id, int pos, const wchar_t* firstArg, size_t firstArgLength) {
+    if (id == CmdLoop && pos == 2 && firstArg != nullptr)
+        return CompareName(firstArg, firstArgLength, L"Parse") == 0;
+    return IsInputVarParam(id, pos);
+}
+
+bool IsNumericParam(CommandId id, int pos) {
+    if (pos < 1)
+        return false;
+    const uint8_t* numeric = RowOf(id).Spec.NumericArgs;
+    for (int k = 0; k < 7 && numeric[k] != 0; ++k)
+        if (numeric[k] == pos)
+            return true;
+    return false;
+}
+
+int ArgLimitFor(CommandId id, bool legacyDialect) {
+    const CommandSpec& spec = RowOf(id).Spec;
+    return legacyDialect ? spec.LegacyArgLimit() : spec.ArgLimit;
+}
+
+// Twenty rows, reached only when the main table has no match: a linear scan is enough.
+const LegacyCommand* LookupLegacyCommand(const wchar_t* name, size_t length) {
+    if (name == nullptr || length == 0)
+        return nullptr;
+    for (const LegacyCommand& row : LegacyRows)
+        if (CompareName(name, length, row.Spec.Name) == 0)
+            return &row;
+    return nullptr;
+}
+
+const LegacyCommand* LegacyCommandRow(int index) {
+    return index >= 0 && index < LegacyCommandCount ? &LegacyRows[index] : nullptr;
+}

@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""Runs Zorbin's tests: the GoogleTest unit tests and the script tests, under Wine.
+
+Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dialect) with
+  NAME.out      expected standard output (empty when absent)
+  NAME.err      expected standard error (empty when absent)
+  NAME.code     expected exit code (0 when absent)
+  NAME.args     the script's parameters, one per line
+  NAME.dialogs  expected message boxes, as logged by msgbox_watch (the test runs under it)
+  NAME.answers  buttons to press in those message boxes, one per line
+  NAME.timeout  seconds before the test is killed (30 when absent)
+  NAME.skip     the test is skipped; the file's text is the reason
+A folder holding a file named "runtime" uses the runtime it names instead of zorbin.exe
+(for example "zorbin-loaddump", the test-only build that prints what the loader made).
+A folder holding a file named "serial" runs its tests one at a time, after the others:
+they touch the keyboard, mouse or focus.
+
+In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it.
+The last line printed is "N passed, M failed" (", K skipped" when any were skipped).
+"""
+import argparse
+import concurrent.futures
+import difflib
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+
+class Result:
+    def __init__(self, name, status, detail=""):
+        self.name, self.status, self.detail = name, status, detail
+
+
+def wine_path(path: Path) -> str:
+    return "Z:" + str(path.resolve()).replace("/", "\\")
+
+
+def start_display():
+    """An Xvfb display of the tests' own, so that they never touch the user's."""
+    for n in range(120, 220):
+        if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            continue
+        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if subprocess.run(["xdpyinfo", "-display", f":{n}"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return proc, f":{n}"
+            if proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        proc.kill()
+    raise SystemExit("could not start Xvfb")
+
+
+def run_process(cmd, env, timeout):
+    """Runs cmd in its own process group; returns (code, stdout, stderr, timed_out).
+
+    Output goes to files, not pipes: Wine's service processes inherit the handles of the
+    program that started them and would hold a pipe open long after the test ended."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                start_new_session=True)
+        timed_out = False
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            timed_out = True
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        out.seek(0)
+        err.seek(0)
+        return proc.returncode, out.read(), err.read(), timed_out
+
+
+def normalise(data: bytes, script_dir_win: str) -> str:
+    text = data.decode("utf-8", errors="replace").replace("\r\n", "\n")
+    if script_dir_win:
+        text = text.replace(script_dir_win, "%SCRIPTDIR%")
+    return text
+
+
+def diff(expected: str, actual: str, label: str) -> str:
+    lines = difflib.unified_diff(expected.splitlines(keepends=True), actual.splitlines(keepends=True),
+                                 f"expected {label}", f"actual {label}")
+    return "".join(lines)
+
+
+class Runner:
+    def __init__(self, root: Path, env):
+        self.root = root
+        self.win = root / "build" / "win"
+        self.packer = root / "build" / "host" / "zorbin-pack"
+        self.work = root / "build" / "tests"
+        self.env = env
+
+    # ---------------------------------------------------------------- unit tests
+    def unit_tests(self, gtest_filter):
+        exe = self.win / "unit_tests.exe"
+        if not exe.exists():
+            return [Result("unit_tests", "fail", "unit_tests.exe was not built")]
+        cmd = ["wine", str(exe), "--gtest_color=no"]
+        if gtest_filter:
+            cmd.append(f"--gtest_filter={gtest_filter}")
+        code, out, err, timed_out = run_process(cmd, self.env, 600)
+        text = out.decode("utf-8", errors="replace")
+        results, seen = [], set()
+        for line in text.splitlines():
+            m = re.match(r"\[\s+(OK|FAILED|SKIPPED)\s+\] (\S+\.\S+)(?: \(|$)", line)
+            if m and m.group(2) not in seen:
+                seen.add(m.group(2))
+                status = {"OK": "pass", "FAILED": "fail", "SKIPPED": "skip"}[m.group(1)]
+                detail = ""
+                if status == "fail":
+                    detail = failure_excerpt(text, m.group(2))
+                results.append(Result("unit: " + m.group(2), status, detail))
+        if timed_out or (code != 0 and not any(r.status == "fail" for r in results)):
+            tail = "\n".join(text.splitlines()[-30:]) + err.decode("utf-8", errors="replace")[-2000:]
+            results.append(Result("unit_tests", "fail", f"exit code {code}{' (timed out)' if timed_out else ''}\n{tail}"))
+        return results
+
+    # ---------------------------------------------------------------- script tests
+    def script_tests(self):
+        base = self.root / "tests" / "scripts"
+        return sorted(p for p in base.rglob("*") if p.suffix.lower() in (".zrb", ".pel") and p.is_file())
+
+    def is_serial(self, script: Path) -> bool:
+        return any((d / "serial").exists() for d in self.folders_of(script))
+
+    def folders_of(self, script: Path):
+        base = self.root / "tests" / "scripts"
+        d = script.parent
+        while True:
+            yield d
+            if d == base or d == d.parent:
+                return
+            d = d.parent
+
+    def runtime_for(self, script: Path) -> Path:
+        for d in self.folders_of(script):
+            marker = d / "runtime"
+            if marker.exists():
+                return self.win / (marker.read_text().strip() + ".exe")
+        return self.win / "zorbin.exe"
+
+    def run_script(self, script: Path) -> Result:
+        rel = script.relative_to(self.root / "tests" / "scripts")
+        name = str(rel.with_suffix(""))
+        stem = script.with_suffix("")
+        side = lambda ext: Path(str(stem) + ext)
+        if side(".skip").exists():
+            return Result(name, "skip", side(".skip").read_text().strip())
+        exe_dir = self.work / rel.parent / rel.stem
+        shutil.rmtree(exe_dir, ignore_errors=True)
+        exe_dir.mkdir(parents=True, exist_ok=True)
+        exe = exe_dir / (script.stem + (".pel" if script.suffix.lower() == ".pel" else ".exe"))
+        pack = subprocess.run([str(self.packer), str(script), "-o", str(exe), "--runtime", str(self.runtime_for(script))],
+                              capture_output=True)
+        if pack.returncode != 0:
+            return Result(name, "fail", "packing failed: " + pack.stderr.decode(errors="replace"))
+        args = side(".args").read_text().splitlines() if side(".args").exists() else []
+        timeout = float(side(".timeout").read_text()) if side(".timeout").exists() else 30.0
+        dialogs_expected = side(".dialogs").exists()
+        log = exe_dir / "dialogs.log"
+        if dialogs_expected:
+            watch = [str(self.win / "msgbox_watch.exe"), "--log", wine_path(log), "--timeout", str(int(timeout))]
+            if side(".answers").exists():
+                for answer in side(".answers").read_text().split():
+                    watch += ["--answer", answer]
+            cmd = ["wine"] + watch + ["--", str(exe)] + args
+        else:
+            cmd = ["wine", str(exe)] + args
+        code, out, err, timed_out = run_process(cmd, self.env, timeout + 10)
+        script_dir = wine_path(exe_dir)
+        problems = []
+        if timed_out:
+            problems.append(f"timed out after {timeout + 10:.0f} s")
+        expected_code = int(side(".code").read_text().strip()) if side(".code").exists() else 0
+        if code != expected_code and not timed_out:
+            problems.append(f"exit code {code}, expected {expected_code}")
+        for label, data, ext in (("stdout", out, ".out"), ("stderr", err, ".err")):
+            expected = side(ext).read_text(encoding="utf-8") if side(ext).exists() else ""
+            actual = normalise(data, script_dir)
+            if actual != expected:
+                problems.append(diff(expected, actual, label) or f"{label} differs")
+        if dialogs_expected:
+            actual = normalise(log.read_bytes(), script_dir) if log.exists() else ""
+            expected = side(".dialogs").read_text(encoding="utf-8")
+            if actual != expected:
+                problems.append(diff(expected, actual, "dialogs") or "dialogs differ")
+        return Result(name, "fail" if problems else "pass", "\n".join(problems))
+
+
+def failure_excerpt(text: str, test: str) -> str:
+    lines = text.splitlines()
+    start = next((i for i, l in enumerate(lines) if l.startswith("[ RUN      ] " + test)), None)
+    if start is None:
+        return ""
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("[  FAILED  ] " + test)), len(lines))
+    return "\n".join(lines[start + 1:end][:60])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--unit-filter", default="")
+    parser.add_argument("filters", nargs="*", help="substrings of script test names to run (unit tests are skipped)")
+    opts = parser.parse_args()
+    root = Path(opts.root).resolve()
+
+    env = dict(os.environ)
+    xvfb, display = start_display()
+    env["DISPLAY"] = display
+    env.setdefault("WINEPREFIX", str(root / "build" / "wineprefix"))
+    env.update(WINEARCH="win32", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    # One persistent server for the whole run saves its start-up on every test.
+    server = subprocess.Popen(["wineserver", "-f", "-p"], env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    runner = Runner(root, env)
+    results = []
+    started = time.time()
+    try:
+        scripts = runner.script_tests()
+        if opts.filters:
+            scripts = [s for s in scripts if any(f in str(s) for f in opts.filters)]
+        else:
+            results += runner.unit_tests(opts.unit_filter)
+        parallel = [s for s in scripts if not runner.is_serial(s)]
+        serial = [s for s in scripts if runner.is_serial(s)]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
+            results += list(pool.map(runner.run_script, parallel))
+        for script in serial:
+            results.append(runner.run_script(script))
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        server.wait(timeout=10)
+        xvfb.kill()
+        xvfb.wait()
+
+    passed = sum(r.status == "pass" for r in results)
+    failed = [r for r in results if r.status == "fail"]
+    skipped = [r for r in results if r.status == "skip"]
+    for r in skipped:
+        print(f"SKIP {r.name}: {r.detail}")
+    for r in failed:
+        print(f"FAIL {r.name}")
+        if r.detail:
+            print("    " + r.detail.replace("\n", "\n    "))
+    print(f"({len(results)} tests in {time.time() - started:.1f} s)")
+    summary = f"{passed} passed, {len(failed)} failed"
+    if skipped:
+        summary += f", {len(skipped)} skipped"
+    print(summary)
+    return 1 if failed or not results else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,26 @@
+// Test-only runtime: loads the packed script like the real one, but routes the reader's
+// output to a recorder and prints what it recorded instead of running anything.
+#include <windows.h>
+
+#include "core/startup.h"
+#include "core/std_streams.h"
+#include "loader/load_script.h"
+#include "support/recording_targets.h"
+
+namespace {
+
+RecordingTargets g_recorder;
+
+int PrintRecord() {
+    std::wstring dump = g_recorder.Dump();
+    WriteStdOut(dump.c_str(), int(dump.size()));
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    OverrideReaderTargets(&g_recorder);
+    SetAfterLoadHook(PrintRecord);
+    return ProgramMain(instance);
+}
