@@ -20,6 +20,7 @@ int PrintRecord() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    g_recorder.RecordLineNumbers = true;
     OverrideReaderTargets(&g_recorder);
     SetAfterLoadHook(PrintRecord);
     return ProgramMain(instance);

@@ -450,9 +450,10 @@ class DialogWatcher {
       }
       dialog->present = true;
       if (dialog->answered) {
-        // A disabled dialog is waiting for one it opened on top (a confirmation, say): pressing
-        // again would press twice once that one is answered.
-        if (!IsWindowEnabled(hwnd))
+        // A disabled dialog is waiting for one it opened on top (a confirmation, say), and a
+        // hidden one is already on its way out (under Wine without a window manager that takes
+        // two seconds): pressing again would press twice.
+        if (!IsWindowEnabled(hwnd) || !IsWindowVisible(hwnd))
           dialog->lastTry = now;
         else if (now - dialog->lastTry >= kEscalateMs)
           PressAgain(*dialog, now);
