@@ -10,6 +10,9 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.answers  buttons to press in those message boxes, one per line
   NAME.timeout  seconds before the test is killed (30 when absent)
   NAME.skip     the test is skipped; the file's text is the reason
+  NAME.pack     extra packer arguments (for example "--entry OTHER" to store the script
+                under another name)
+  NAME.truncate cut that many bytes off the end of the packed executable
 A folder holding a file named "runtime" uses the runtime it names instead of zorbin.exe
 (for example "zorbin-loaddump", the test-only build that prints what the loader made).
 A folder holding a file named "serial" runs its tests one at a time, after the others:
@@ -160,10 +163,15 @@ class Runner:
         shutil.rmtree(exe_dir, ignore_errors=True)
         exe_dir.mkdir(parents=True, exist_ok=True)
         exe = exe_dir / (script.stem + (".pel" if script.suffix.lower() == ".pel" else ".exe"))
-        pack = subprocess.run([str(self.packer), str(script), "-o", str(exe), "--runtime", str(self.runtime_for(script))],
-                              capture_output=True)
+        extra = side(".pack").read_text().split() if side(".pack").exists() else []
+        pack = subprocess.run([str(self.packer), str(script), "-o", str(exe), "--runtime", str(self.runtime_for(script))]
+                              + extra, capture_output=True)
         if pack.returncode != 0:
             return Result(name, "fail", "packing failed: " + pack.stderr.decode(errors="replace"))
+        if side(".truncate").exists():
+            cut = int(side(".truncate").read_text())
+            with open(exe, "r+b") as f:
+                f.truncate(max(0, exe.stat().st_size - cut))
         args = side(".args").read_text().splitlines() if side(".args").exists() else []
         timeout = float(side(".timeout").read_text()) if side(".timeout").exists() else 30.0
         dialogs_expected = side(".dialogs").exists()

@@ -237,14 +237,15 @@ DirectiveResult SingleInstanceDirective(const DirectiveParts& d) {
     return DirectiveResult::DirectiveHandled;
 }
 
-// "#IfWin" then optionally "Not", then "Active" or "Exist", matched as prefixes.
+// "#IfWin" then optionally "Not", then "Active" or "Exist", matched as prefixes of the
+// word: "#IfWinActivated" is taken as "#IfWinActive", so only "Activ" has to be there.
 bool IfWinType(std::wstring_view word, CriteriaType& type) {
     if (word.size() < 6 || _wcsnicmp(word.data(), L"#IfWin", 6) != 0) return false;
     const wchar_t* rest = word.data() + 6;
     size_t left = word.size() - 6;
     bool negated = StartsWithNoCase(rest, left, L"Not");
     if (negated) rest += 3, left -= 3;
-    if (StartsWithNoCase(rest, left, L"Active")) type = negated ? CriteriaType::IfNotActive : CriteriaType::IfActive;
+    if (StartsWithNoCase(rest, left, L"Activ")) type = negated ? CriteriaType::IfNotActive : CriteriaType::IfActive;
     else if (StartsWithNoCase(rest, left, L"Exist")) type = negated ? CriteriaType::IfNotExist : CriteriaType::IfExist;
     else return false;
     return true;
