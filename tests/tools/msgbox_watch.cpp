@@ -17,7 +17,7 @@
 // only to the log and, for its own failures, to standard error.
 //
 // Exit code: the program's own; 124 when it was still running at the time-out (default 30 s) and
-// was killed ("timeout" is logged); 125 for a bad command line or log file; 127 when the program
+// was killed ("timeout" is logged; --timeout 0 means no limit); 125 for a bad command line or log file; 127 when the program
 // could not be started.
 
 #include <windows.h>
@@ -170,7 +170,11 @@ void PrintUsage() {
 bool ParseTimeout(const wchar_t* text, DWORD& ms) {
   wchar_t* end = nullptr;
   double seconds = std::wcstod(text, &end);
-  if (end == text || *end != L'\0' || !(seconds > 0)) return false;
+  if (end == text || *end != L'\0' || !(seconds >= 0)) return false;
+  if (seconds == 0) {  // no time limit (a resident script run by hand)
+    ms = INFINITE;
+    return true;
+  }
   double value = seconds * 1000.0;
   ms = value >= 0x7FFFFFFF ? 0x7FFFFFFF : (value < 1 ? 1 : static_cast<DWORD>(value));
   return true;
@@ -594,7 +598,9 @@ int wmain(int argc, wchar_t** argv) {
   MakeInheritable(startup.hStdInput);
   MakeInheritable(startup.hStdOutput);
   MakeInheritable(startup.hStdError);
-  // Inherited by the program: a crash ends it at once instead of waiting in a system dialog.
+  // Inherited by the program: on Windows a crash then ends it at once instead of waiting in a
+  // system dialog. Wine ignores this and starts its debugger, whose dialog the job-wide watch
+  // answers.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
 
   PROCESS_INFORMATION process = {};
@@ -627,7 +633,7 @@ int wmain(int argc, wchar_t** argv) {
       break;
     }
     watcher.Poll();
-    if (GetTickCount() - started >= opts.timeoutMs) {
+    if (opts.timeoutMs != INFINITE && GetTickCount() - started >= opts.timeoutMs) {
       TerminateProcess(process.hProcess, kExitTimeout);
       if (job) TerminateJobObject(job, kExitTimeout);
       WaitForSingleObject(process.hProcess, 5000);
