@@ -6,8 +6,15 @@
 #include "core/exit.h"
 #include "core/script_context.h"
 #include "core/script_identity.h"
+#include "events/message_pump.h"
+#include "events/thread_limits.h"
+#include "events/thread_state.h"
+#include "exec/execute_lines.h"
 #include "loader/load_script.h"
 #include "loader/reader.h"
+#include "loader/scopes.h"
+#include "values/error_level.h"
+#include "values/script_var.h"
 
 namespace {
 
@@ -15,6 +22,9 @@ HINSTANCE g_instance = nullptr;
 CRITICAL_SECTION g_processLock;  // guards the compiled-pattern cache
 std::vector<std::wstring> g_parameters;
 AfterLoadHook g_afterLoadHook = nullptr;
+
+// How long the auto-execute section runs before events may interrupt it.
+constexpr int32_t AutoExecUninterruptibleMs = 100;
 
 std::vector<std::wstring> SystemArguments() {
     std::vector<std::wstring> args;
@@ -30,6 +40,66 @@ void ReadInitialWorkingDir() {
     wchar_t* dir = Flags().InitialWorkingDir;
     DWORD length = GetCurrentDirectoryW(261, dir);
     if (length == 0 || length > 260) dir[0] = L'\0';
+}
+
+// Parameter n goes to the global variable "n", the count to "0".
+ExecResult CreateParameterVariables() {
+    for (size_t i = 0; i < g_parameters.size(); ++i) {
+        const std::wstring name = std::to_wstring(i + 1);
+        ScriptVar* var = ResolveVariable(name.c_str(), name.size(), ScopeRequest::GlobalOnly);
+        if (!var || var->AssignText(g_parameters[i].c_str(), ptrdiff_t(g_parameters[i].size())) != Ok) return Fail;
+    }
+    ScriptVar* count = ResolveVariable(L"0", 1, ScopeRequest::GlobalOnly);
+    return count ? count->AssignInteger(int64_t(g_parameters.size())) : Fail;
+}
+
+// The first script thread. The script ends after it unless something keeps it resident.
+bool RunAutoExecute() {
+    if (!AllocateThreadStack(MaxThreadsSetting())) return false;
+    ScriptContext& script = Script();
+    ThreadState& thread = CurrentThread();
+    ExecResult result = Ok;
+    if (script.FirstLine) {
+        // Events wait until the section has run a while (or run its first lines).
+        thread.Interruptible = 0;
+        thread.InterruptStartTime = GetTickCount();
+        thread.UninterruptibleMs = AutoExecUninterruptibleMs;
+        script.AutoExecRunning = true;
+        ++ThreadCount();
+        ExecutionPacing& pacing = Pacing();
+        pacing.LinesSinceRest = 0;
+        pacing.LastRestTime = pacing.LastPeekTime = GetTickCount();
+        result = ExecuteLines(script.FirstLine, ExecMode::UntilReturn);
+        --ThreadCount();
+        script.AutoExecRunning = false;
+    }
+
+    // The section's settings become the defaults of every later thread; its run-time
+    // state does not.
+    thread.Interruptible = 1;
+    thread.ActiveFunc = thread.SuspendedFunc = nullptr;
+    thread.ActiveLabel = nullptr;
+    thread.LastFoundWindow = nullptr;
+    thread.LastMsgBoxAnswer = 0;
+    thread.LinesRun = 0;
+    thread.LoopIndex = 0;
+    thread.LoopFile = nullptr;
+    thread.LoopRegEntry = nullptr;
+    thread.LoopReadLine = nullptr;
+    thread.LoopField = nullptr;
+    thread.DispatchingMessage = 0;
+    thread.DefaultGuiNumber = 0;
+    thread.IsPaused = 0;
+    thread.DialogOwnerGuiNumber = 99;
+    DefaultThreadState() = thread;
+    thread.UninterruptibleMs = 0;
+    thread.TimersEnabled = 1;
+    thread.IsCritical = 0;
+    thread.Priority = INT32_MIN;  // any event may interrupt the idle state
+    if (ScriptVar* errorLevel = ErrorLevelVar()) errorLevel->AssignText(L"0", 1);
+
+    if (!IsScriptPersistent()) RequestExit(result == Fail ? ExitReason::Error : ExitReason::Exit, false, 0);
+    return true;
 }
 
 }  // namespace
@@ -52,16 +122,22 @@ int ProgramMain(HINSTANCE instance) {
     g_parameters = std::move(commandLine.Parameters);
 
     EstablishScriptIdentity();
-    // The ancestor dialect reads its text differently; its thread defaults join with the
-    // thread settings.
+    // The ancestor dialect reads its text differently and has thread defaults of its own.
     ResetLexicalSettings(Script().LegacyDialect);
+    ResetThreadDefaults(Script().LegacyDialect);
 
     if (LoadScript() < 0) EndProcess(2);
     if (g_afterLoadHook) EndProcess(g_afterLoadHook());
+    // The settings the directives left are what every thread starts from.
+    DefaultThreadState() = CurrentThread();
+    if (CreateParameterVariables() != Ok) EndProcess(2);
 
-    // Single-instance handling, the main window, hotkeys and the auto-execute section
-    // join here as their subsystems arrive; a script with nothing to run ends now.
+    // Single-instance handling, the main window and hotkeys join here as their subsystems
+    // arrive.
+    InstallExecutorHooks();
     flags.ScriptIsRunning = true;
-    RequestExit(ExitReason::Exit, false, 0);
+    if (!RunAutoExecute()) EndProcess(2);
+    // A persistent script stays resident until an exit is requested.
+    MessagePump(PumpRestMs, PumpMode::Idle);
     return 0;
 }

@@ -1,18 +1,23 @@
 #include "loader/loader_targets.h"
 
-#include <string>
+#include <vector>
 
 #include "core/script_context.h"
 #include "loader/command_table.h"
 #include "loader/directives.h"
+#include "loader/functions.h"
 #include "loader/labels.h"
-#include "loader/line_list.h"
+#include "loader/line_construction.h"
 #include "loader/script_line.h"
 
 namespace {
 
-// Until line construction splits commands and arguments, a logical line is kept whole as
-// the single argument of a placeholder line, so positions and error listings are right.
+// One fixed line with a single argument the loader made up.
+ExecResult AppendGeneratedLine(CommandId command, const wchar_t* argument) {
+    const wchar_t* args[1] = {argument};
+    return AppendLine(command, args, 1, nullptr);
+}
+
 class LoaderTargets final : public ReaderTargets {
 public:
     DirectiveResult ProcessDirective(const wchar_t* line, size_t length) override { return ::ProcessDirective(line, length); }
@@ -21,24 +26,33 @@ public:
         return ::CreateLabel(name, length, !checkDuplicate);
     }
 
-    bool InFunctionDefinition() override { return false; }
-    ExecResult StartFunctionDefinition(wchar_t* header, size_t length) override { return KeepWhole(header, length); }
+    bool InFunctionDefinition() override { return ::InFunctionDefinition(); }
+    ExecResult StartFunctionDefinition(wchar_t* header, size_t length) override {
+        return ::StartFunctionDefinition(header, length);
+    }
 
-    ExecResult ParseLogicalLine(wchar_t* text, size_t length, bool) override { return KeepWhole(text, length); }
+    ExecResult ParseLogicalLine(wchar_t* text, size_t length, bool presetIsExpressionLine) override {
+        return ::ParseLogicalLine(text, length, presetIsExpressionLine ? CmdExpressionLine : CmdNoCommand);
+    }
 
+    // The texts come from the reader's buffers, terminated at `length`.
     ExecResult AppendLine(ReaderLine kind, const wchar_t* argument, size_t length) override {
-        std::wstring arg = argument ? std::wstring(argument, length) : std::wstring();
-        const wchar_t* args[1] = {arg.c_str()};
         switch (kind) {
-            case ReaderLine::OpenBrace: return AppendFixedLine(CmdBlockBegin);
-            case ReaderLine::CloseBrace: return AppendFixedLine(CmdBlockEnd);
-            case ReaderLine::Else: return AppendFixedLine(CmdElse);
-            case ReaderLine::Return: return AppendFixedLine(CmdReturn);
-            case ReaderLine::ReturnNoLabel: return AppendFixedLine(CmdReturn, false);
-            case ReaderLine::SetKeyDelay: return AppendRawLine(CmdSetKeyDelay, args, 1);
-            case ReaderLine::SetMouseDelay: return AppendRawLine(CmdSetMouseDelay, args, 1);
-            case ReaderLine::Send: return AppendRawLine(CmdSend, args, 1);
-            case ReaderLine::IfExpression: return AppendRawLine(CmdIfExpression, args, 1);
+            case ReaderLine::OpenBrace: return ::AppendLine(CmdBlockBegin, nullptr, 0, nullptr);
+            case ReaderLine::CloseBrace: return ::AppendLine(CmdBlockEnd, nullptr, 0, nullptr);
+            case ReaderLine::Else: return ::AppendLine(CmdElse, nullptr, 0, nullptr);
+            case ReaderLine::Return: return ::AppendLine(CmdReturn, nullptr, 0, nullptr);
+            case ReaderLine::ReturnNoLabel: return ::AppendLine(CmdReturn, nullptr, 255, nullptr);
+            case ReaderLine::SetKeyDelay: return AppendGeneratedLine(CmdSetKeyDelay, argument);
+            case ReaderLine::SetMouseDelay: return AppendGeneratedLine(CmdSetMouseDelay, argument);
+            case ReaderLine::IfExpression: return AppendGeneratedLine(CmdIfExpression, argument);
+            case ReaderLine::Send: {
+                // The keys of a remapping are literal: a "%" or "," key must stay one.
+                const std::vector<uint8_t> marks(length + 1, 1);
+                const wchar_t* args[1] = {argument};
+                const uint8_t* argMarks[1] = {marks.data()};
+                return ::AppendLine(CmdSend, args, 1, argMarks);
+            }
         }
         return Fail;
     }
@@ -61,13 +75,6 @@ public:
         return Ok;
     }
     uint8_t KeyNameToCode(const wchar_t*, size_t) override { return 0; }
-
-private:
-    static ExecResult KeepWhole(const wchar_t* text, size_t length) {
-        std::wstring line(text, length);
-        const wchar_t* args[1] = {line.c_str()};
-        return AppendRawLine(CmdNoCommand, args, 1);
-    }
 };
 
 }  // namespace

@@ -30,7 +30,8 @@ struct ScriptLine {
     ScriptLine* EnclosingBlock = nullptr;
 };
 
-// The variable an argument names (ReadVarArg / WriteVarArg), else nullptr.
+// The variable an argument names (ReadVarArg / WriteVarArg), else nullptr. A variable
+// argument whose name is built at run time keeps its text, and its Refs are references.
 inline ScriptVar* ArgVar(const LineArg& arg) {
-    return arg.Kind == PlainTextArg ? nullptr : static_cast<ScriptVar*>(arg.Refs);
+    return arg.Kind == PlainTextArg || arg.Length != 0 ? nullptr : static_cast<ScriptVar*>(arg.Refs);
 }

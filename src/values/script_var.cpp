@@ -46,10 +46,7 @@ VarSettings& VarConfig() {
     return settings;
 }
 
-NumberFormatSettings& CurrentNumberFormat() {
-    static NumberFormatSettings format;
-    return format;
-}
+// CurrentNumberFormat() is the running thread's setting: events/thread_state.cpp.
 
 VarHooks& VariableHooks() {
     static VarHooks hooks;

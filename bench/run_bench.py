@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Zorbin's benchmarks: the interpreter against Wine's own script host (JScript and VBScript)
+and, as a native reference, Python 3.
+
+Each workload lives in bench/workloads as NAME.zrb, NAME.js, NAME.vbs and NAME.py and takes its
+iteration count as its first parameter. Every engine runs every workload several times; the
+table shows the median wall time, the cost per iteration after subtracting the engine's start-up
+(its empty script), and Zorbin's cost as a ratio of each peer's.
+
+    ./zorbin bench [--runs N] [--scale F] [--json FILE|-]
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+# Iterations per workload (before --scale).
+WORKLOADS = {
+    "loop_arith": 1_000_000,
+    "string_concat": 200_000,
+    "func_call": 300_000,
+    "string_ops": 300_000,
+    "legacy_commands": 200_000,
+}
+ENGINES = ("zorbin", "jscript", "vbscript", "python")
+
+
+class Bench:
+    def __init__(self, root: Path, runs: int):
+        self.root = root
+        self.runs = runs
+        self.workloads = root / "bench" / "workloads"
+        self.work = root / "build" / "bench"
+        self.work.mkdir(parents=True, exist_ok=True)
+        self.packer = root / "build" / "host" / "zorbin-pack"
+        self.runtime = root / "build" / "win" / "zorbin.exe"
+        self.env = dict(os.environ, WINEDEBUG="-all")
+
+    def packed(self, script: Path) -> Path:
+        exe = self.work / (script.stem + ".exe")
+        subprocess.run([str(self.packer), str(script), "-o", str(exe), "--runtime", str(self.runtime)], check=True)
+        return exe
+
+    def command(self, engine: str, name: str, arg: str):
+        w = self.workloads
+        if engine == "zorbin":
+            return ["wine", str(self.packed(w / f"{name}.zrb")), arg]
+        if engine == "jscript":
+            return ["wine", "cscript", "//nologo", "Z:" + str(w / f"{name}.js").replace("/", "\\"), arg]
+        if engine == "vbscript":
+            return ["wine", "cscript", "//nologo", "Z:" + str(w / f"{name}.vbs").replace("/", "\\"), arg]
+        return [sys.executable, str(w / f"{name}.py"), arg]
+
+    def run_once(self, cmd):
+        """Wall seconds, peak resident kilobytes of the process, and its output."""
+        with tempfile.TemporaryFile() as out:
+            start = time.perf_counter()
+            proc = subprocess.Popen(cmd, env=self.env, stdout=out, stderr=subprocess.DEVNULL,
+                                    stdin=subprocess.DEVNULL)
+            _, status, usage = os.wait4(proc.pid, 0)
+            wall = time.perf_counter() - start
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            return wall, usage.ru_maxrss, out.read().decode(errors="replace").strip(), proc.returncode
+
+    def median(self, cmd, runs=None):
+        self.run_once(cmd)  # warm-up: caches, the Wine server
+        results = [self.run_once(cmd) for _ in range(runs or self.runs)]
+        walls = [r[0] for r in results]
+        return statistics.median(walls), max(r[1] for r in results), results[-1][2], results[-1][3]
+
+
+def load_script(path: Path, lines=20000, functions=1000):
+    """A script of `lines` lines with `functions` functions, which exits before running any."""
+    body = ["ExitApp"]
+    per_function = (lines - 1) // functions
+    for f in range(functions):
+        body.append(f"Func{f}(a, b)")
+        body.append("{")
+        for k in range(per_function - 4):
+            body.append(f"    v{f % 5000}_{k} := a + {k} * b")
+        body.append("    return a")
+        body.append("}")
+    path.write_text("\n".join(body[:lines]) + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--scale", type=float, default=1.0)
+    parser.add_argument("--json", default="", help="also write the figures as JSON to FILE (- for stdout)")
+    opts = parser.parse_args()
+    bench = Bench(Path(opts.root).resolve(), opts.runs)
+
+    figures = {"workloads": {}, "startup": {}, "load": {}, "memory": {}}
+    startup = {}
+    for engine in ENGINES:
+        wall, rss, _, _ = bench.median(bench.command(engine, "startup", "0"))
+        startup[engine] = wall
+        figures["startup"][engine] = {"median_s": wall, "peak_kb": rss}
+
+    for name, base in WORKLOADS.items():
+        n = max(1, int(base * opts.scale))
+        row = {"iterations": n}
+        for engine in ENGINES:
+            wall, rss, out, code = bench.median(bench.command(engine, name, str(n)))
+            per_ns = max(0.0, wall - startup[engine]) / n * 1e9
+            row[engine] = {"median_s": wall, "per_iteration_ns": per_ns, "output": out, "exit": code}
+        outputs = {row[e]["output"] for e in ENGINES}
+        row["outputs_agree"] = len(outputs) == 1
+        figures["workloads"][name] = row
+
+    script = bench.work / "load20k.zrb"
+    load_script(script)
+    wall, _, _, code = bench.median(["wine", str(bench.packed(script))])
+    figures["load"] = {"lines": 20000, "functions": 1000, "median_s": wall,
+                       "load_ms": max(0.0, wall - startup["zorbin"]) * 1000, "exit": code}
+
+    big = bench.work / "memory_big_string.zrb"
+    big.write_text('s := "0123456789AB"\nLoop, 22\n    s .= s\nFileAppend, % StrLen(s) "`n", *\n')
+    _, rss, out, _ = bench.median(["wine", str(bench.packed(big))], runs=1)
+    empty_rss = figures["startup"]["zorbin"]["peak_kb"]
+    figures["memory"] = {"empty_script_kb": empty_rss, "big_string_chars": out,
+                         "big_string_extra_kb": rss - empty_rss}
+
+    print(f"{'workload':<16} {'N':>9} " + " ".join(f"{e + ' ns/it':>15}" for e in ENGINES)
+          + "   zrb/js  zrb/vbs  zrb/py")
+    for name, row in figures["workloads"].items():
+        z = row["zorbin"]["per_iteration_ns"]
+        cells = " ".join(f"{row[e]['per_iteration_ns']:>15.1f}" for e in ENGINES)
+        ratios = " ".join(f"{(z / row[e]['per_iteration_ns'] if row[e]['per_iteration_ns'] else float('nan')):>7.2f}"
+                          for e in ("jscript", "vbscript", "python"))
+        flag = "" if row["outputs_agree"] else "   (outputs differ!)"
+        print(f"{name:<16} {row['iterations']:>9} {cells}  {ratios}{flag}")
+    print("startup (median s): " + ", ".join(f"{e} {startup[e]:.3f}" for e in ENGINES))
+    print(f"load 20,000 lines / 1,000 functions: {figures['load']['load_ms']:.1f} ms")
+    m = figures["memory"]
+    print(f"memory: empty script {m['empty_script_kb']} KB peak; 100 MB string adds {m['big_string_extra_kb']} KB")
+    if opts.json:
+        text = json.dumps(figures, indent=2)
+        if opts.json == "-":
+            print(text)
+        else:
+            Path(opts.json).write_text(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

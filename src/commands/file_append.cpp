@@ -1,0 +1,160 @@
+#include "commands/file_append.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <string>
+#include <string_view>
+
+#include "commands/text_stream.h"
+#include "core/error_report.h"
+#include "core/std_streams.h"
+#include "events/thread_state.h"
+#include "exec/command_routines.h"
+#include "exec/loop_items.h"
+#include "exec/option_words.h"
+#include "exec/prepare_args.h"
+#include "loader/script_line.h"
+#include "values/script_var.h"
+
+namespace {
+
+bool WriteAll(HANDLE file, const void* data, DWORD bytes) {
+    DWORD written = 0;
+    return WriteFile(file, data, bytes, &written, nullptr) && written == bytes;
+}
+
+HANDLE CreateNewFile(const wchar_t* name) {
+    return CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Of the formats that carry the same content in several forms (text 1/7/13, device-
+// independent bitmaps 8/17, metafiles 14/3) only the first enumerated one is saved.
+int FormatGroup(UINT format) {
+    switch (format) {
+    case CF_TEXT: case CF_OEMTEXT: case CF_UNICODETEXT: return 1;
+    case CF_DIB: case CF_DIBV5: return 2;
+    case CF_ENHMETAFILE: case CF_METAFILEPICT: return 3;
+    default: return 0;
+    }
+}
+
+// The clipboard image format: records of format number, block size and block, ended by a
+// zero format number.
+ExecResult SaveClipboardToFile(ScriptLine* line, const wchar_t* name) {
+    if (!OpenClipboard(nullptr)) return ReportLineError(line, L"Can't open clipboard for reading.");
+    SetErrorLevel(true);
+    HANDLE file = CreateNewFile(name);
+    if (file == INVALID_HANDLE_VALUE) {
+        CloseClipboard();
+        return Ok;
+    }
+    bool groupSeen[4] = {};
+    bool writeFailed = false;
+    UINT format = 0;
+    SetLastError(ERROR_SUCCESS);
+    while ((format = EnumClipboardFormats(format)) != 0) {
+        const int group = FormatGroup(format);
+        if (group) {
+            if (groupSeen[group]) continue;
+            groupSeen[group] = true;
+        }
+        HANDLE data = GetClipboardData(format);
+        if (!data) continue;
+        const SIZE_T size = GlobalSize(data);
+        void* block = size ? GlobalLock(data) : nullptr;
+        if (!block) continue;
+        const uint32_t header[2] = {format, uint32_t(size)};
+        writeFailed = !WriteAll(file, header, sizeof(header)) || !WriteAll(file, block, DWORD(size));
+        GlobalUnlock(data);
+        if (writeFailed) break;
+        SetLastError(ERROR_SUCCESS);
+    }
+    const bool enumeratedAll = !writeFailed && GetLastError() == ERROR_SUCCESS;
+    CloseClipboard();
+    if (enumeratedAll) {
+        const uint32_t end = 0;
+        if (WriteAll(file, &end, sizeof(end))) SetErrorLevel(false);
+    }
+    CloseHandle(file);
+    return Ok;
+}
+
+ExecResult WriteClipImage(ScriptVar& image, const wchar_t* name) {
+    HANDLE file = CreateNewFile(name);
+    if (file == INVALID_HANDLE_VALUE) {
+        SetErrorLevel(true);
+        return Ok;
+    }
+    ScriptVar* target = image.Resolved();
+    SetErrorLevel(!WriteAll(file, target->Contents, target->ByteLength));
+    CloseHandle(file);
+    return Ok;
+}
+
+}  // namespace
+
+ExecResult FileAppendCommand(ScriptLine* line) {
+    const wchar_t* text = ArgText(0);
+    const size_t length = ArgLength(line, 0);
+    std::wstring_view name(ArgText(1), ArgLength(line, 1));
+    ThreadState& thread = CurrentThread();
+
+    // Inside a file-reading loop an omitted name means the loop's output file.
+    ReadLoopState* loop = nullptr;
+    if (name.empty()) {
+        loop = thread.LoopReadLine;
+        if (!loop || !loop->OutputFileName[0]) {
+            SetErrorLevel(true);
+            return Ok;
+        }
+        name = loop->OutputFileName;
+    }
+
+    if (name == L"*") {
+        SetErrorLevel(!WriteStdOut(text, int(length)));
+        return Ok;
+    }
+    const bool binary = name[0] == L'*';
+    if (binary) name.remove_prefix(1);
+    const std::wstring fileName(name);
+
+    if (ScriptVar* source = line->ArgCount ? SoleReferenceVar(line->Args[0]) : nullptr) {
+        ScriptVar* target = source->Resolved();
+        if (target->Kind == KindClipboardAll) return SaveClipboardToFile(line, fileName.c_str());
+        if (target->Attributes & FlagClipImage) return WriteClipImage(*source, fileName.c_str());
+    }
+
+    // Text that already has CR LF line ends is written as it is.
+    const bool translate = !binary && std::wstring_view(text, length).find(L"\r\n") == std::wstring_view::npos;
+    int32_t encoding = thread.FileEncoding;
+    if (line->ArgCount >= 3) {
+        encoding = ParseFileEncoding(std::wstring_view(ArgText(2), ArgLength(line, 2)));
+        if (encoding == EncodingInvalid) {
+            SetErrorLevel(true);
+            return Ok;
+        }
+    }
+    uint32_t flags = ModeAppend | (translate ? uint32_t(TranslateCrlf) : 0u);
+    if (uint32_t(encoding) == CodePageUtf8) flags |= MarkUtf8;
+    else if (uint32_t(encoding) == CodePageUtf16) flags |= MarkUtf16;
+
+    if (loop) {
+        // The loop's output file stays open until the loop ends.
+        if (!loop->OutputFile.IsOpen() && !OpenText(loop->OutputFile, fileName.c_str(), flags, uint32_t(encoding))) {
+            SetErrorLevel(true);
+            return Ok;
+        }
+        SetErrorLevel(loop->OutputFile.WriteText(text, length) == 0);
+        return Ok;
+    }
+
+    TextFile file;
+    if (!OpenText(file, fileName.c_str(), flags, uint32_t(encoding))) {
+        SetErrorLevel(true);
+        return Ok;
+    }
+    SetErrorLevel(file.WriteText(text, length) == 0);
+    return Ok;
+}

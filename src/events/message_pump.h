@@ -1,0 +1,29 @@
+#pragma once
+// The message pump: processes the thread's waiting messages, waits or rests for a given
+// time, and (once the scheduler exists) launches the script threads that events start.
+// Every waiting loop of the program is a MessagePump call plus a condition test.
+#include <climits>
+
+enum class PumpMode : int {
+    Idle = 0,     // waits for messages for ever (the resident phase); never returns
+    Wait = 1,     // returns when the duration has elapsed
+    NoBlock = 2,  // as Wait, but no pump nested inside it blocks in the system's wait
+};
+
+// Durations with a meaning of their own: negative (-1) processes what is waiting and
+// returns without resting; 0 does the same but yields the processor once when the queue
+// is empty; PumpTick waits about one 10 ms tick while dispatching (paused threads, polls).
+constexpr int PumpTick = INT_MIN;
+
+// The three forms the line executor uses between lines.
+constexpr int PumpProcessWaiting = -1;
+constexpr int PumpRestMs = 10;
+
+// Returns true when it launched at least one script thread.
+bool MessagePump(int durationMs, PumpMode mode);
+
+// A command that opened the clipboard for reading and left it open is closed before the
+// next line runs and whenever the pump runs (the clipboard module installs the routine).
+using ClipboardCloser = void (*)();
+void SetClipboardCloser(ClipboardCloser closer);
+void CloseClipboardIfLeftOpen();

@@ -1,0 +1,37 @@
+#pragma once
+// The loop runners and what they share with the line executor: the loop kinds and the
+// running of one action (a loop's body, an IF's branch).
+#include <cstddef>
+#include <cstdint>
+
+#include "core/exec_result.h"
+
+struct ScriptLine;
+struct ExprToken;
+
+// A loop line's LoadValue.
+enum LoopKind : uint32_t {
+    LoopUnresolved = 1,  // 0 too: decided at run time from the expanded arguments
+    LoopCount = 2,       // a count, or infinite
+    LoopFilePattern = 3,
+    LoopRegistry = 4,
+    LoopReadFile = 5,
+    LoopParse = 6,
+    LoopWhile = 7,
+};
+
+// Runs the action that starts at `action`: the inside of a block (again as long as a Goto
+// aims at the block's own brace), or one line. `jump` receives a jump target the action
+// did not resolve itself.
+ExecResult RunAction(ScriptLine* action, ExprToken* holder, ScriptLine*& jump);
+
+// Every runner takes the loop line (its arguments expanded), the result holder, and two
+// outputs cleared on entry: `restart` when a Goto aimed at the loop line itself, `jump` for
+// any other jump target the body produced. The caller saves and restores the thread's loop
+// fields and sets LoopIndex to 1 first.
+ExecResult RunCountLoop(ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& jump);
+ExecResult RunWhileLoop(ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& jump);
+
+// The While test of an expanded condition: false when empty or a pure number equal to
+// zero, true otherwise.
+bool WhileTextIsTrue(const wchar_t* text, size_t length);

@@ -1,0 +1,335 @@
+#include "exec/prepare_args.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "core/error_report.h"
+#include "expr/evaluate.h"
+#include "loader/arg_refs.h"
+#include "loader/scopes.h"
+#include "loader/script_line.h"
+#include "values/number_text.h"
+#include "values/script_var.h"
+#include "values/value_settings.h"
+
+namespace {
+
+const wchar_t EmptyText[] = L"";
+
+// The slots of the line expanded last.
+const wchar_t* g_texts[MaxArgSlots];
+ScriptVar* g_vars[MaxArgSlots];
+size_t g_lengths[MaxArgSlots];
+int g_count = 0;
+
+// The one buffer every line's arguments are written into. A line takes it while it
+// expands (so that lines run by functions inside its expressions make their own) and
+// gives it back afterwards.
+struct ExpansionBuffer {
+    wchar_t* Base = nullptr;
+    size_t Size = 0;  // characters
+};
+ExpansionBuffer g_expansion;
+
+constexpr size_t BufferGranule = 16384;
+
+const wchar_t MemoryLimitMessage[] =
+    L"Memory limit reached (see #MaxMem in the help file).  The current thread will exit.";
+const wchar_t OutOfMemoryMessage[] = L"Out of memory.  The current thread will exit.";
+
+enum class Source : uint8_t {
+    Empty,       // an output variable, or nothing
+    InPlace,     // the argument's own text, or an input variable's buffer
+    CopyVar,     // an input variable whose text must be fetched (built-in, environment, ...)
+    Expand,      // plain text with references
+    Expression,
+};
+
+bool IsSoleReference(const LineArg& arg, const ArgRef* refs) {
+    return refs && refs[0].Position == arg.Text && refs[0].RefLength == arg.Length && !refs[0].CallsFunction &&
+           refs[0].Target && !refs[1].Position;
+}
+
+bool IsOutputOf(const ScriptLine* line, const ScriptVar* var, ScriptVar* const* vars, int count) {
+    const ScriptVar* target = var->Resolved();
+    for (int i = 0; i < count; ++i)
+        if (vars[i] && IsOutputVarParam(line->Command, i + 1) && vars[i]->Resolved() == target) return true;
+    return false;
+}
+
+// An ordinary variable's text is read where it lies, unless it is empty and would read as
+// an environment variable, or the command writes this variable while still reading it.
+bool UsableInPlace(const ScriptLine* line, ScriptVar* var, ScriptVar* const* vars, int count) {
+    ScriptVar* target = var->Resolved();
+    if (target->Kind != KindNormal) return false;
+    if (target->ByteLength == 0 && !(target->Attributes & (FlagTextStale | FlagHoldsObject)) && !ValueConfig().NoEnv)
+        return false;
+    return !(CommandRow(line->Command).HasOutputVars() && IsOutputOf(line, var, vars, count));
+}
+
+bool NumberReadFromVariable(const ScriptLine* line, int index) {
+    const CommandId id = line->Command;
+    return !IsOutputVarParam(id, index + 1) && !IsOutputVarParam(id, 1) && !CommandRow(id).HasOutputVars();
+}
+
+const int64_t* LiteralCell(const LineArg& arg) {
+    if (!arg.Compiled || arg.HoldsExpression || arg.Kind != PlainTextArg || ArgRefs(arg)) return nullptr;
+    return static_cast<const int64_t*>(arg.Compiled);
+}
+
+bool GrowBuffer(size_t needed) {
+    if (g_expansion.Size >= needed) return true;
+    size_t size = (needed + BufferGranule - 1) / BufferGranule * BufferGranule;
+    std::free(g_expansion.Base);
+    g_expansion.Base = static_cast<wchar_t*>(std::malloc(size * sizeof(wchar_t)));
+    g_expansion.Size = g_expansion.Base ? size : 0;
+    return g_expansion.Base != nullptr;
+}
+
+// A line gives its buffer back; whatever nested lines left there in the meantime goes.
+void GiveBackBuffer(wchar_t* base, size_t size) {
+    if (g_expansion.Base && g_expansion.Base != base) std::free(g_expansion.Base);
+    g_expansion.Base = base;
+    g_expansion.Size = size;
+}
+
+}  // namespace
+
+ScriptVar* SoleReferenceVar(const LineArg& arg) {
+    if (arg.Kind != PlainTextArg || arg.HoldsExpression) return nullptr;
+    const ArgRef* refs = ArgRefs(arg);
+    return IsSoleReference(arg, refs) ? static_cast<ScriptVar*>(refs[0].Target) : nullptr;
+}
+
+size_t ExpandedLengthBound(const LineArg& arg) {
+    const ArgRef* refs = ArgRefs(arg);
+    size_t total = arg.Length;
+    for (const ArgRef* ref = refs; ref && ref->Position; ++ref) {
+        if (ref->CallsFunction || !ref->Target) continue;
+        total -= ref->RefLength;
+        total += static_cast<ScriptVar*>(ref->Target)->GetText();
+    }
+    return total;
+}
+
+size_t ExpandArgInto(const LineArg& arg, wchar_t* out, size_t capacity) {
+    size_t length = 0;
+    auto copy = [&](const wchar_t* from, size_t count) {
+        if (count > capacity - length) count = capacity - length;
+        std::memcpy(out + length, from, count * sizeof(wchar_t));
+        length += count;
+    };
+    const wchar_t* text = arg.Text ? arg.Text : EmptyText;
+    const wchar_t* end = text + arg.Length;
+    const wchar_t* pending = text;
+    for (const ArgRef* ref = ArgRefs(arg); ref && ref->Position; ++ref) {
+        if (ref->CallsFunction || !ref->Target) continue;
+        copy(pending, size_t(ref->Position - pending));
+        length += static_cast<ScriptVar*>(ref->Target)->GetText(out + length, capacity - length + 1);
+        pending = ref->Position + ref->RefLength;
+    }
+    if (pending < end) copy(pending, size_t(end - pending));
+    out[length] = L'\0';
+    return length;
+}
+
+ExecResult ResolveArgVars(ScriptLine* line, ScriptVar** vars) {
+    const int count = line->ArgCount < MaxArgSlots ? line->ArgCount : MaxArgSlots;
+    const CommandId id = line->Command;
+    const LineArg* args = line->Args;
+    const wchar_t* firstText = count ? args[0].Text : nullptr;
+    const size_t firstLength = count ? args[0].Length : 0;
+    for (int i = 0; i < count; ++i) {
+        const LineArg& arg = args[i];
+        vars[i] = nullptr;
+        if (arg.Kind != PlainTextArg) {
+            vars[i] = IsDynamicVarArg(arg) ? ResolveDynamicVar(line, i) : static_cast<ScriptVar*>(arg.Refs);
+            if (!vars[i]) return Fail;
+        } else if (arg.Length && ArgRefs(arg) && !arg.HoldsExpression &&
+                   (IsOutputVarParam(id, i + 1) ||
+                    IsInputVarParam(id, i + 1, firstText ? firstText : L"", firstLength))) {
+            // A variable parameter whose name is built from references.
+            vars[i] = ResolveDynamicVar(line, i);
+            if (!vars[i]) return Fail;
+        }
+    }
+    return Ok;
+}
+
+ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t neededSize, ScriptVar** argVars) {
+    const int count = line->ArgCount < MaxArgSlots ? line->ArgCount : MaxArgSlots;
+    g_count = 0;
+    if (count == 0) return Ok;
+    const CommandId id = line->Command;
+
+    ScriptVar* vars[MaxArgSlots];
+    if (argVars) {
+        for (int i = 0; i < count; ++i) vars[i] = argVars[i];
+    } else if (ResolveArgVars(line, vars) != Ok) {
+        return Fail;
+    }
+
+    Source sources[MaxArgSlots];
+    const wchar_t* texts[MaxArgSlots];
+    size_t lengths[MaxArgSlots];
+    size_t bounds[MaxArgSlots] = {};
+    ScriptVar* slotVars[MaxArgSlots];
+    size_t needed = 1;
+    bool anyExpression = false;
+
+    for (int i = 0; i < count; ++i) {
+        const LineArg& arg = line->Args[i];
+        texts[i] = EmptyText;
+        lengths[i] = 0;
+        slotVars[i] = vars[i];
+        if (arg.Kind == WriteVarArg || IsOutputVarParam(id, i + 1)) {
+            sources[i] = Source::Empty;
+        } else if (vars[i]) {
+            if (UsableInPlace(line, vars[i], vars, count)) {
+                ScriptVar* target = vars[i]->Resolved();
+                texts[i] = target->ContentsPointer(true);
+                lengths[i] = target->ByteLength / 2;
+                sources[i] = Source::InPlace;
+            } else {
+                bounds[i] = vars[i]->GetText();
+                needed += bounds[i] + 1;
+                sources[i] = Source::CopyVar;
+            }
+        } else if (arg.HoldsExpression) {
+            sources[i] = Source::Expression;
+            anyExpression = true;
+        } else if (const ArgRef* refs = ArgRefs(arg)) {
+            bounds[i] = ExpandedLengthBound(arg);
+            needed += bounds[i] + 1;
+            sources[i] = Source::Expand;
+            // A number parameter given as one variable is passed by reference: commands
+            // read its cached number instead of converting the text again.
+            if (IsNumericParam(id, i + 1) && IsSoleReference(arg, refs))
+                slotVars[i] = static_cast<ScriptVar*>(refs[0].Target);
+        } else {
+            texts[i] = arg.Text ? arg.Text : EmptyText;
+            lengths[i] = arg.Length;
+            sources[i] = Source::InPlace;
+        }
+    }
+
+    if (neededSize >= 0) needed = size_t(neededSize) + 1;
+    if (needed > ValueConfig().MaxMemBytes) return ReportLineError(line, MemoryLimitMessage);
+    if ((needed > 1 || anyExpression) && !GrowBuffer(anyExpression && needed < BufferGranule ? BufferGranule : needed))
+        return ReportLineError(line, OutOfMemoryMessage);
+
+    wchar_t* base = g_expansion.Base;
+    size_t size = g_expansion.Size;
+    g_expansion.Base = nullptr;
+    g_expansion.Size = 0;
+    wchar_t* cursor = base;
+
+    for (int i = 0; i < count; ++i) {
+        switch (sources[i]) {
+        case Source::Empty:
+        case Source::InPlace:
+            break;
+        case Source::CopyVar:
+            lengths[i] = vars[i]->GetText(cursor, bounds[i] + 1);
+            texts[i] = cursor;
+            cursor += lengths[i] + 1;
+            break;
+        case Source::Expand:
+            lengths[i] = ExpandArgInto(line->Args[i], cursor, bounds[i]);
+            texts[i] = cursor;
+            cursor += lengths[i] + 1;
+            break;
+        case Source::Expression: {
+            size_t extra = 0;
+            for (int j = i + 1; j < count; ++j) extra += bounds[j] + 1;
+            wchar_t* oldBase = base;
+            const size_t oldSize = size;
+            ExecResult result = Ok;
+            wchar_t* text = EvaluateExpression(line, i, result, valueToken, cursor, base, size, vars, extra);
+            if (base != oldBase) {
+                // The evaluator moved everything written so far into a larger block.
+                const uintptr_t from = reinterpret_cast<uintptr_t>(oldBase);
+                const uintptr_t to = from + oldSize * sizeof(wchar_t);
+                for (int j = 0; j < i; ++j) {
+                    uintptr_t at = reinterpret_cast<uintptr_t>(texts[j]);
+                    if (at >= from && at < to) texts[j] = base + (at - from) / sizeof(wchar_t);
+                }
+            }
+            if (!text) {
+                GiveBackBuffer(base, size);
+                return result == Ok ? Fail : result;
+            }
+            texts[i] = text;
+            lengths[i] = std::wcslen(text);
+            break;
+        }
+        }
+    }
+
+    for (int i = 0; i < count; ++i) {
+        g_texts[i] = texts[i];
+        g_lengths[i] = lengths[i];
+        g_vars[i] = slotVars[i];
+    }
+    g_count = count;
+    GiveBackBuffer(base, size);
+    return Ok;
+}
+
+const wchar_t* ArgText(int index) { return index >= 0 && index < g_count ? g_texts[index] : EmptyText; }
+
+ScriptVar* ArgVariable(int index) { return index >= 0 && index < g_count ? g_vars[index] : nullptr; }
+
+size_t ArgLength(const ScriptLine* line, int index) {
+    if (index < 0 || index >= line->ArgCount || index >= g_count) return 0;
+    return g_lengths[index];
+}
+
+int64_t ArgToInteger(const ScriptLine* line, int index) {
+    if (index < 0 || index >= line->ArgCount || index >= g_count) return 0;
+    if (ScriptVar* var = g_vars[index]; var && NumberReadFromVariable(line, index)) {
+        ScriptVar* target = var->Resolved();
+        if (target->Kind == KindNormal) return target->ToInteger(true);
+    }
+    if (const int64_t* cell = LiteralCell(line->Args[index])) return *cell;
+    return TextToInteger(std::wstring_view(g_texts[index], g_lengths[index]));
+}
+
+double ArgToFloat(const ScriptLine* line, int index) {
+    if (index < 0 || index >= line->ArgCount || index >= g_count) return 0.0;
+    if (ScriptVar* var = g_vars[index]; var && NumberReadFromVariable(line, index)) {
+        ScriptVar* target = var->Resolved();
+        if (target->Kind == KindNormal) return target->ToFloat(true);
+    }
+    if (const int64_t* cell = LiteralCell(line->Args[index])) return double(*cell);
+    return TextToFloat(std::wstring_view(g_texts[index], g_lengths[index]));
+}
+
+const int64_t* ArgLiteral(const ScriptLine* line, int index) {
+    if (index < 0 || index >= line->ArgCount) return nullptr;
+    return LiteralCell(line->Args[index]);
+}
+
+void SaveArgSlots(ArgSlotsBackup& backup) {
+    for (int i = 0; i < MaxArgSlots; ++i) {
+        backup.Texts[i] = g_texts[i];
+        backup.Vars[i] = g_vars[i];
+        backup.Lengths[i] = g_lengths[i];
+    }
+    backup.Count = g_count;
+    backup.Buffer = g_expansion.Base;
+    backup.BufferSize = g_expansion.Size;
+    g_expansion.Base = nullptr;
+    g_expansion.Size = 0;
+}
+
+void RestoreArgSlots(ArgSlotsBackup& backup) {
+    for (int i = 0; i < MaxArgSlots; ++i) {
+        g_texts[i] = backup.Texts[i];
+        g_vars[i] = backup.Vars[i];
+        g_lengths[i] = backup.Lengths[i];
+    }
+    g_count = backup.Count;
+    GiveBackBuffer(backup.Buffer, backup.BufferSize);
+}
