@@ -96,7 +96,8 @@ def diff(expected: str, actual: str, label: str) -> str:
 
 
 class Runner:
-    def __init__(self, root: Path, env):
+    def __init__(self, root: Path, env, accept=False):
+        self.accept = accept
         self.root = root
         self.win = root / "build" / "win"
         self.packer = root / "build" / "host" / "zorbin-pack"
@@ -196,12 +197,18 @@ class Runner:
             expected = side(ext).read_text(encoding="utf-8") if side(ext).exists() else ""
             actual = normalise(data, script_dir)
             if actual != expected:
+                if self.accept:
+                    side(ext).write_text(actual, encoding="utf-8") if actual else side(ext).unlink(missing_ok=True)
+                    continue
                 problems.append(diff(expected, actual, label) or f"{label} differs")
         if dialogs_expected:
             actual = normalise(log.read_bytes(), script_dir) if log.exists() else ""
             expected = side(".dialogs").read_text(encoding="utf-8")
             if actual != expected:
-                problems.append(diff(expected, actual, "dialogs") or "dialogs differ")
+                if self.accept:
+                    side(".dialogs").write_text(actual, encoding="utf-8")
+                else:
+                    problems.append(diff(expected, actual, "dialogs") or "dialogs differ")
         return Result(name, "fail" if problems else "pass", "\n".join(problems))
 
 
@@ -219,6 +226,8 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--unit-filter", default="")
+    parser.add_argument("--accept", action="store_true",
+                        help="write the actual output, error output and dialogs of the selected script tests as expected")
     parser.add_argument("filters", nargs="*", help="substrings of script test names to run (unit tests are skipped)")
     opts = parser.parse_args()
     root = Path(opts.root).resolve()
@@ -231,7 +240,7 @@ def main():
     # One persistent server for the whole run saves its start-up on every test.
     server = subprocess.Popen(["wineserver", "-f", "-p"], env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    runner = Runner(root, env)
+    runner = Runner(root, env, opts.accept)
     results = []
     started = time.time()
     try:
