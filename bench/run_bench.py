@@ -75,16 +75,17 @@ class Bench:
         return statistics.median(walls), max(r[1] for r in results), results[-1][2], results[-1][3]
 
 
-def load_script(path: Path, lines=20000, functions=1000):
-    """A script of `lines` lines with `functions` functions, which exits before running any."""
+def load_script(path: Path, lines=20000, variables=5000, functions=1000):
+    """A script of `lines` lines: `variables` distinct globals and `functions` functions, which
+    exits before running any of it."""
     body = ["ExitApp"]
-    per_function = (lines - 1) // functions
+    body += [f"g{v} := {v} + 1" for v in range(variables - 1)]
+    per_function = (lines - len(body)) // functions
     for f in range(functions):
-        body.append(f"Func{f}(a, b)")
+        body.append(f"Func{f}(a, b = 1)")
         body.append("{")
-        for k in range(per_function - 4):
-            body.append(f"    v{f % 5000}_{k} := a + {k} * b")
-        body.append("    return a")
+        for k in range(per_function - 3):
+            body.append(f"    l{k} := a * {k} + b + g{(f * 12 + k) % (variables - 1)}")
         body.append("}")
     path.write_text("\n".join(body[:lines]) + "\n")
 
@@ -119,7 +120,7 @@ def main():
     script = bench.work / "load20k.zrb"
     load_script(script)
     wall, _, _, code = bench.median(["wine", str(bench.packed(script))])
-    figures["load"] = {"lines": 20000, "functions": 1000, "median_s": wall,
+    figures["load"] = {"lines": 20000, "variables": 5000, "functions": 1000, "median_s": wall,
                        "load_ms": max(0.0, wall - startup["zorbin"]) * 1000, "exit": code}
 
     big = bench.work / "memory_big_string.zrb"
@@ -139,7 +140,7 @@ def main():
         flag = "" if row["outputs_agree"] else "   (outputs differ!)"
         print(f"{name:<16} {row['iterations']:>9} {cells}  {ratios}{flag}")
     print("startup (median s): " + ", ".join(f"{e} {startup[e]:.3f}" for e in ENGINES))
-    print(f"load 20,000 lines / 1,000 functions: {figures['load']['load_ms']:.1f} ms")
+    print(f"load 20,000 lines / 5,000 variables / 1,000 functions: {figures['load']['load_ms']:.1f} ms")
     m = figures["memory"]
     print(f"memory: empty script {m['empty_script_kb']} KB peak; 100 MB string adds {m['big_string_extra_kb']} KB")
     if opts.json:
