@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -266,8 +267,10 @@ size_t TextStream::WriteText(const wchar_t* text, size_t count) {
         return written;
     }
 
-    // Other code pages: convert chunk by chunk, never splitting a surrogate pair.
-    char bytes[WriteChunkUnits * 4];
+    // Other code pages: convert chunk by chunk, never splitting a surrogate pair. A chunk
+    // that needs more room than the usual buffer (UTF-7 can) gets a block of its own.
+    char stackBytes[WriteChunkUnits * 4];
+    std::vector<char> heapBytes;
     size_t done = 0;
     while (done < count) {
         size_t take = count - done;
@@ -275,7 +278,15 @@ size_t TextStream::WriteText(const wchar_t* text, size_t count) {
             take = WriteChunkUnits;
             if (IS_HIGH_SURROGATE(text[done + take - 1])) --take;
         }
-        int n = FromWide(codePage_, text + done, int(take), bytes, int(sizeof(bytes)));
+        char* bytes = stackBytes;
+        int room = int(sizeof(stackBytes));
+        const int needed = FromWide(codePage_, text + done, int(take), nullptr, 0);
+        if (needed > room) {
+            heapBytes.resize(size_t(needed));
+            bytes = heapBytes.data();
+            room = needed;
+        }
+        int n = needed > 0 ? FromWide(codePage_, text + done, int(take), bytes, room) : 0;
         if (n > 0) {
             if (translate) {
                 written += WriteTranslatedBytes(reinterpret_cast<const uint8_t*>(bytes), size_t(n));

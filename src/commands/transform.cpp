@@ -1,5 +1,7 @@
 #include "commands/transform.h"
 
+#include "loader/reader.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -182,17 +184,7 @@ ExecResult DerefText(std::wstring_view text, const DerefSyntax& syntax, std::wst
     for (size_t i = 0; i < n;) {
         const wchar_t c = text[i];
         if (c == syntax.EscapeChar && i + 1 < n) {
-            wchar_t next = text[i + 1];
-            switch (next) {
-                case L'a': next = L'\a'; break;
-                case L'b': next = L'\b'; break;
-                case L'f': next = L'\f'; break;
-                case L'n': next = L'\n'; break;
-                case L'r': next = L'\r'; break;
-                case L't': next = L'\t'; break;
-                case L'v': next = L'\v'; break;
-            }
-            out += next;
+            out += EscapeSequenceChar(text[i + 1]);
             i += 2;
         } else if (c == syntax.DerefChar) {
             const size_t end = text.find(syntax.DerefChar, i + 1);

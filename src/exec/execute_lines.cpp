@@ -130,11 +130,13 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
             (thread->BatchIntervalMs >= 0 && now - pacing.LastRestTime >= DWORD(thread->BatchIntervalMs))) {
             MessagePump(PumpRestMs, PumpMode::Wait);
             thread = &CurrentThread();
+            now = GetTickCount();
         }
 
         while (thread->IsPaused) {
             MessagePump(PumpTick, PumpMode::Wait);
             thread = &CurrentThread();
+            now = GetTickCount();
         }
 
         const CommandId id = line->Command;

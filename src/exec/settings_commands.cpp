@@ -161,7 +161,8 @@ ExecResult SettingsCommand(ScriptLine* line) {
     case CmdFileEncoding: {
         const int32_t encoding = ParseFileEncoding(first);
         if (encoding == EncodingInvalid)
-            return ReportLineError(line, L"Parameter #1 invalid", ErrorKind::Error, ArgText(0));
+            return ReportLineError(line, L"Parameter #1 invalid  The current thread will exit.", ErrorKind::Error,
+                                   ArgText(0));
         thread.FileEncoding = encoding;
         return Ok;
     }

@@ -116,16 +116,19 @@ ExecResult StringGetPos(ScriptLine* line, ScriptVar& out, const wchar_t* text, s
                 from = at + needle.size();
             }
         } else {
-            // The last Offset characters are out of reach; occurrences are counted leftward.
-            const size_t end = length - size_t(offset);
-            int64_t found = 0;
-            if (needle.size() <= end) {
-                for (size_t at = end - needle.size() + 1; at-- > 0;) {
-                    if (MatchesAt(haystack, needle, at, mode) && ++found == occurrence) {
+            // The last Offset characters are out of reach. Occurrences are counted leftward,
+            // each one ending where the one found before it starts, as from the left.
+            size_t end = length - size_t(offset);
+            for (int64_t found = 0; found < occurrence; ++found) {
+                position = -1;
+                for (size_t at = end >= needle.size() ? end - needle.size() + 1 : 0; at-- > 0;) {
+                    if (MatchesAt(haystack, needle, at, mode)) {
                         position = int64_t(at);
                         break;
                     }
                 }
+                if (position < 0) break;
+                end = size_t(position);
             }
         }
     }

@@ -86,6 +86,10 @@ enum ExprSymbol : uint32_t {
 };
 
 constexpr bool IsOperandSymbol(uint32_t symbol) { return symbol < TokStackBase; }
+
+// A TokDoubleDeref of a plain variable whose Aux holds one of these is a built-in variable
+// read as an integer straight from the thread, without its getter and formatting.
+enum FastVarTag : uintptr_t { FastVarNone = 0, FastVarLoopIndex = 1, FastVarEventInfo = 2, FastVarTagLimit = 16 };
 constexpr bool IsAssignmentSymbol(uint32_t symbol) { return symbol >= OpAssign && symbol <= OpAssignConcat; }
 // The binary operator a compound assignment applies (+= gives +).
 constexpr uint32_t CompoundBaseOperator(uint32_t symbol) {
@@ -102,6 +106,7 @@ struct ExprToken {
         ScriptVar* Var;   // TokVar; TokDoubleDeref of a plain variable
         IObject* Object;  // TokObject
         ArgRef* Call;     // OpCall and the other call-carrying operators: the call record
+        ScriptFunc* Func; // run time: the function a dynamic call was bound to
         struct {          // text operands
             const wchar_t* Text;
             union {

@@ -22,19 +22,6 @@ struct SectionOptions {
     bool AllowComments = false;   // option "C"
 };
 
-wchar_t JoinEscape(wchar_t c) {
-    switch (c) {
-        case L'a': return L'\a';
-        case L'b': return L'\b';
-        case L'f': return L'\f';
-        case L'n': return L'\n';
-        case L'r': return L'\r';
-        case L's': return L' ';
-        case L't': return L'\t';
-        case L'v': return L'\v';
-        default: return c;  // any other escaped character is taken literally
-    }
-}
 
 // The option words follow the "(" and are separated by blanks. The option characters
 // "%", "," and "`" are fixed words of the language; what they make literal is the current
@@ -54,7 +41,7 @@ void ParseSectionOptions(const wchar_t* s, size_t n, SectionOptions& options) {
             size_t out = 0;
             for (size_t k = 4; k < length && out < MaxJoinLength; ++k) {
                 wchar_t c = word[k];
-                if (c == escape && k + 1 < length) c = JoinEscape(word[++k]);
+                if (c == escape && k + 1 < length) c = EscapeSequenceChar(word[++k], true);
                 options.Join[out++] = c;
             }
             options.Join[out] = L'\0';

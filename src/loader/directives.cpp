@@ -121,18 +121,7 @@ std::wstring TranslateEscapes(const wchar_t* text, size_t length, bool withSpace
             out += c;
             continue;
         }
-        wchar_t next = text[++i];
-        switch (next) {
-            case L'a': out += L'\a'; break;
-            case L'b': out += L'\b'; break;
-            case L'f': out += L'\f'; break;
-            case L'n': out += L'\n'; break;
-            case L'r': out += L'\r'; break;
-            case L't': out += L'\t'; break;
-            case L'v': out += L'\v'; break;
-            case L's': out += withSpace ? L' ' : L's'; break;
-            default: out += next; break;
-        }
+        out += EscapeSequenceChar(text[++i], withSpace);
     }
     return out;
 }

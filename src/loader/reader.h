@@ -32,6 +32,10 @@ struct LexicalSettings {
 LexicalSettings& Lexical();
 // Back to the defaults. The ancestor dialect escapes with "\" and has no same-line comments.
 void ResetLexicalSettings(bool legacyDialect);
+// The character an escape sequence stands for: the escape character followed by a, b, f,
+// n, r, t or v gives BEL, BS, FF, LF, CR, TAB or VT; with `withSpace`, "s" gives a space
+// (continuation-section joins and window criteria). Any other character stands for itself.
+wchar_t EscapeSequenceChar(wchar_t c, bool withSpace = false);
 // 1 to 15 characters; false (and no change) otherwise. Validity against the other
 // characters is the directive's business.
 bool SetCommentFlag(const wchar_t* flag, size_t length);

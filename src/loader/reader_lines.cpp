@@ -205,3 +205,17 @@ ptrdiff_t ReadScriptLine(ScriptTextStream& stream, wchar_t* buffer, ReadMode mod
     if (lex.AllowSameLineComments) n = StripSameLineComment(buffer, n, lex);
     return ptrdiff_t(n);
 }
+
+wchar_t EscapeSequenceChar(wchar_t c, bool withSpace) {
+    switch (c) {
+        case L'a': return L'\a';
+        case L'b': return L'\b';
+        case L'f': return L'\f';
+        case L'n': return L'\n';
+        case L'r': return L'\r';
+        case L't': return L'\t';
+        case L'v': return L'\v';
+        case L's': return withSpace ? L' ' : c;
+        default: return c;
+    }
+}

@@ -11,19 +11,6 @@
 namespace reader {
 namespace {
 
-// Hotstrings have no "s" escape: a space in an abbreviation is typed as a space.
-wchar_t HotstringEscape(wchar_t c) {
-    switch (c) {
-        case L'a': return L'\a';
-        case L'b': return L'\b';
-        case L'f': return L'\f';
-        case L'n': return L'\n';
-        case L'r': return L'\r';
-        case L't': return L'\t';
-        case L'v': return L'\v';
-        default: return c;
-    }
-}
 
 // Translates escape sequences of s[0..n) into `out`, marking every character that came
 // from an escape so that an escaped "::" cannot end the abbreviation.
@@ -44,7 +31,7 @@ size_t TranslateHotstringText(const wchar_t* s, size_t n, wchar_t* out, uint8_t*
             marks[o++] = 1;
             ++i;
         }
-        out[o] = HotstringEscape(c);
+        out[o] = EscapeSequenceChar(c);  // hotstrings have no "s" escape: a space is typed as one
         marks[o++] = 1;
     }
     out[o] = L'\0';

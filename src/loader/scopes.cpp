@@ -1,6 +1,7 @@
 // Which variable a name denotes: the scope rules for load time and run time, creating
 // variables, and names built at run time.
 #include "loader/scopes.h"
+#include "loader/reader.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -126,18 +127,7 @@ bool EqualsWordNoCase(const wchar_t* s, size_t n, const wchar_t* word) {
     return word[n] == L'\0';
 }
 
-wchar_t TranslateEscape(wchar_t c) {
-    switch (c) {
-        case L'a': return L'\a';
-        case L'b': return L'\b';
-        case L'f': return L'\f';
-        case L'n': return L'\n';
-        case L'r': return L'\r';
-        case L't': return L'\t';
-        case L'v': return L'\v';
-        default: return c;
-    }
-}
+wchar_t TranslateEscape(wchar_t c) { return EscapeSequenceChar(c); }
 
 }  // namespace scopes
 

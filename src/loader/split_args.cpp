@@ -52,17 +52,7 @@ size_t TranslateEscapes(const wchar_t* in, size_t n, wchar_t escapeChar, wchar_t
             marks[o++] = 0;
             continue;
         }
-        c = in[++i];
-        switch (c) {
-            case L'a': c = L'\a'; break;
-            case L'b': c = L'\b'; break;
-            case L'f': c = L'\f'; break;
-            case L'n': c = L'\n'; break;
-            case L'r': c = L'\r'; break;
-            case L't': c = L'\t'; break;
-            case L'v': c = L'\v'; break;
-            default: break;
-        }
+        c = EscapeSequenceChar(in[++i]);
         out[o] = c;
         marks[o++] = 1;
     }

@@ -122,9 +122,13 @@ ScriptLine* ReportedLine() { return Script().PendingErrorLine; }
 // A function the script defines (the function list is process-wide, so it is made once).
 constexpr wchar_t DefinedFunction[] = L"BlockPrepDefined";
 constexpr size_t DefinedFunctionLength = sizeof(DefinedFunction) / sizeof(wchar_t) - 1;
+// A user function with one parameter, as its header line would define it.
 ScriptFunc* DefineFunction() {
-    ScriptFunc* func = LookupFunction(DefinedFunction, DefinedFunctionLength);
-    return func ? func : CreateFunction(DefinedFunction, DefinedFunctionLength, false, -1);
+    if (ScriptFunc* func = LookupFunction(DefinedFunction, DefinedFunctionLength)) return func;
+    std::wstring header = std::wstring(DefinedFunction) + L"(p)";
+    if (StartFunctionDefinition(header.c_str(), header.size()) != Ok) return nullptr;
+    EndFunctionDefinition();
+    return LookupFunction(DefinedFunction, DefinedFunctionLength);
 }
 
 class BlockPrepTest : public ::testing::Test {
@@ -787,7 +791,7 @@ TEST_F(BlockPrepTest, FunctionCallsAreResolvedWhenBlocksArePrepared) {
     ScriptLine* call = known.Add(CmdAssignExpr, {L"n", callText.c_str()});
     MakeCallExpression(call, 1, DefinedFunctionLength);
     known.Add(CmdExit);
-    ASSERT_NE(MatchBlocks(known.First()), nullptr);
+    ASSERT_NE(MatchBlocks(known.First()), nullptr) << OnlyReport();
     EXPECT_TRUE(CapturedErrorReports().empty());
     EXPECT_EQ(ArgRefs(call->Args[1])->Target, func);
 }
@@ -799,7 +803,7 @@ TEST_F(BlockPrepTest, DetachedIfLineIsPreparedOnItsOwn) {
     ScriptLine* ifLine = lines.Add(CmdIfExpression, {callText.c_str()});
     MakeCallExpression(ifLine, 0, DefinedFunctionLength);
     ScriptLine* next = lines.Add(CmdMsgBox, {L"not its action"});
-    ASSERT_EQ(PrepareDetachedLine(*ifLine), Ok);
+    ASSERT_EQ(PrepareDetachedLine(*ifLine), Ok) << OnlyReport();
     EXPECT_EQ(ifLine->Command, CmdIfExpression);
     EXPECT_EQ(ifLine->Successor, next);
     EXPECT_EQ(next->EnclosingBlock, nullptr);

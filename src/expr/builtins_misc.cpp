@@ -1,0 +1,151 @@
+// IsLabel, IsFunc, FileExist, OnMessage and its monitor table, and the stand-in routine of
+// rows whose module is not built yet.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "expr/builtin_functions.h"
+#include "expr/token_helpers.h"
+#include "loader/functions.h"
+#include "loader/labels.h"
+#include "values/error_level.h"
+#include "values/script_var.h"
+
+namespace {
+
+MessageMonitor* g_monitors = nullptr;  // MaxMessageMonitors entries once the first is added
+uint32_t g_monitorCount = 0;
+
+// A function OnMessage can call with (wParam, lParam, msg, hwnd): user-defined, at most
+// four parameters, none optional and none ByRef.
+bool CanMonitor(const ScriptFunc* func) {
+    if (!func || func->BuiltIn || func->DeclaredParams > 4 || func->RequiredParams < func->DeclaredParams)
+        return false;
+    for (uint32_t i = 0; i < func->DeclaredParams; ++i)
+        if (func->Params && func->Params[i].PassByRef) return false;
+    return true;
+}
+
+}  // namespace
+
+void BuiltInNotAvailable(ExprToken& result, ExprToken* params[], int paramCount) {
+    (void)params;
+    (void)paramCount;
+    const wchar_t* name = CalledName(result);
+    if (ScriptVar* errorLevel = ErrorLevelVar()) {
+        wchar_t message[MaxFunctionNameLength + 32];
+        const size_t length = wcsnlen(name ? name : L"", MaxFunctionNameLength);
+        std::wmemcpy(message, name, length);
+        const wchar_t suffix[] = L" is not available yet.";
+        std::wmemcpy(message + length, suffix, sizeof suffix / sizeof suffix[0]);
+        errorLevel->AssignText(message);
+    }
+    ResultEmpty(result);
+}
+
+void BuiltInIsLabel(ExprToken& result, ExprToken* params[], int paramCount) {
+    (void)paramCount;
+    wchar_t number[NumberTextChars];
+    size_t length = 0;
+    const wchar_t* name = TokenText(*params[0], number, &length);
+    ResultInteger(result, length && LookupLabel(name) ? 1 : 0);
+}
+
+void BuiltInIsFunc(ExprToken& result, ExprToken* params[], int paramCount) {
+    (void)paramCount;
+    wchar_t number[NumberTextChars];
+    size_t length = 0;
+    const wchar_t* name = TokenText(*params[0], number, &length);
+    const ScriptFunc* func = length ? LookupFunction(name, length) : nullptr;
+    ResultInteger(result, func ? int64_t(func->RequiredParams) + 1 : 0);
+}
+
+void BuiltInFileExist(ExprToken& result, ExprToken* params[], int paramCount) {
+    (void)paramCount;
+    wchar_t* scratch = ScratchOf(result);
+    wchar_t number[NumberTextChars];
+    size_t length = 0;
+    const wchar_t* path = TokenText(*params[0], number, &length);
+    if (!length) return ResultEmpty(result);
+
+    // The long-path prefix has a "?" of its own that is no wildcard.
+    const wchar_t* tested = std::wcsncmp(path, L"\\\\?\\", 4) == 0 ? path + 4 : path;
+    DWORD attributes;
+    if (!std::wcspbrk(tested, L"?*")) {
+        attributes = GetFileAttributesW(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) return ResultEmpty(result);
+    } else {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(path, &found);
+        if (search == INVALID_HANDLE_VALUE) return ResultEmpty(result);
+        FindClose(search);
+        attributes = found.dwFileAttributes;
+    }
+
+    constexpr struct {
+        DWORD Bit;
+        wchar_t Letter;
+    } Letters[] = {
+        {FILE_ATTRIBUTE_READONLY, L'R'}, {FILE_ATTRIBUTE_ARCHIVE, L'A'},   {FILE_ATTRIBUTE_SYSTEM, L'S'},
+        {FILE_ATTRIBUTE_HIDDEN, L'H'},   {FILE_ATTRIBUTE_NORMAL, L'N'},    {FILE_ATTRIBUTE_DIRECTORY, L'D'},
+        {FILE_ATTRIBUTE_OFFLINE, L'O'},  {FILE_ATTRIBUTE_COMPRESSED, L'C'}, {FILE_ATTRIBUTE_TEMPORARY, L'T'},
+    };
+    size_t n = 0;
+    for (const auto& row : Letters)
+        if (attributes & row.Bit) scratch[n++] = row.Letter;
+    if (n == 0) scratch[n++] = L'X';  // exists, but with none of the attributes above
+    scratch[n] = L'\0';
+    ResultText(result, scratch);
+}
+
+// ---- OnMessage ----
+
+MessageMonitor* MessageMonitors() { return g_monitors; }
+uint32_t MessageMonitorCount() { return g_monitorCount; }
+
+MessageMonitor* FindMessageMonitor(uint32_t message) {
+    for (uint32_t i = 0; i < g_monitorCount; ++i)
+        if (g_monitors[i].Message == message) return &g_monitors[i];
+    return nullptr;
+}
+
+void ClearMessageMonitors() { g_monitorCount = 0; }
+
+void BuiltInOnMessage(ExprToken& result, ExprToken* params[], int paramCount) {
+    const auto message = uint32_t(TokenToInteger(*params[0]));
+    const bool nameGiven = paramCount > 1;
+    ScriptFunc* func = nullptr;
+    if (nameGiven) {
+        wchar_t number[NumberTextChars];
+        size_t length = 0;
+        const wchar_t* name = TokenText(*params[1], number, &length);
+        if (length) {
+            func = LookupFunction(name, length);
+            if (!CanMonitor(func)) return ResultEmpty(result);
+        }
+    }
+    const bool maxGiven = paramCount > 2;
+    const auto maxThreads = maxGiven ? uint16_t(TokenToInteger(*params[2])) : uint16_t(1);
+
+    if (MessageMonitor* monitor = FindMessageMonitor(message)) {
+        ResultText(result, monitor->Func->Name);  // the function monitoring it until now
+        if (nameGiven && !func) {
+            const auto index = uint32_t(monitor - g_monitors);
+            std::memmove(monitor, monitor + 1, (g_monitorCount - index - 1) * sizeof(MessageMonitor));
+            --g_monitorCount;
+        } else if (func) {
+            monitor->Func = func;
+            if (maxGiven) monitor->MaxThreads = maxThreads;
+        }
+        return;
+    }
+    if (!func || g_monitorCount >= MaxMessageMonitors) return ResultEmpty(result);
+    if (!g_monitors) {
+        g_monitors = static_cast<MessageMonitor*>(std::calloc(MaxMessageMonitors, sizeof(MessageMonitor)));
+        if (!g_monitors) return ResultEmpty(result);
+    }
+    g_monitors[g_monitorCount++] = MessageMonitor{message, func, 0, maxThreads};
+    ResultText(result, func->Name);
+}
