@@ -13,6 +13,7 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.pack     extra packer arguments (for example "--entry OTHER" to store the script
                 under another name)
   NAME.truncate cut that many bytes off the end of the packed executable
+  NAME.winpack  pack with the Windows packer (zorbin-pack.exe under Wine) instead of the host one
 A folder holding a file named "runtime" uses the runtime it names instead of zorbin.exe
 (for example "zorbin-loaddump", the test-only build that prints what the loader made).
 A folder holding a file named "serial" runs its tests one at a time, after the others:
@@ -165,10 +166,13 @@ class Runner:
         exe_dir.mkdir(parents=True, exist_ok=True)
         exe = exe_dir / (script.stem + (".pel" if script.suffix.lower() == ".pel" else ".exe"))
         extra = side(".pack").read_text().split() if side(".pack").exists() else []
-        pack = subprocess.run([str(self.packer), str(script), "-o", str(exe), "--runtime", str(self.runtime_for(script))]
-                              + extra, capture_output=True)
-        if pack.returncode != 0:
-            return Result(name, "fail", "packing failed: " + pack.stderr.decode(errors="replace"))
+        packer = [str(self.packer)]
+        if side(".winpack").exists():
+            packer = ["wine", str(self.win / "zorbin-pack.exe")]
+        code, _, err, _ = run_process(packer + [str(script), "-o", str(exe), "--runtime", str(self.runtime_for(script))]
+                                      + extra, self.env, 60)
+        if code != 0:
+            return Result(name, "fail", "packing failed: " + err.decode(errors="replace"))
         if side(".truncate").exists():
             cut = int(side(".truncate").read_text())
             with open(exe, "r+b") as f:

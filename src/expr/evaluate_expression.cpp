@@ -460,8 +460,7 @@ bool ReadPlainVar(Evaluation& ev, ExprToken& slot) {
 
 // A name built from literal parts and the texts of variables: a variable, or the function a
 // dynamic call names. False when the evaluation ends.
-bool ReadBuiltName(Evaluation& ev, ExprToken& slot, bool& pushIt) {
-    pushIt = true;
+bool ReadBuiltName(Evaluation& ev, ExprToken& slot) {
     wchar_t name[MaxVarNameLength + 1];
     size_t length = 0;
     bool tooLong = false;
@@ -624,8 +623,7 @@ wchar_t* EvaluateExpression(ScriptLine* line, int argIndex, ExecResult& result, 
             if (token.Aux < FastVarTagLimit) {
                 if (!ReadPlainVar(ev, *r)) break;
             } else {
-                bool pushIt = true;
-                if (!ReadBuiltName(ev, *r, pushIt)) break;
+                if (!ReadBuiltName(ev, *r)) break;
                 if (r->Symbol == TokDoubleDeref) {  // a dynamic call's function waits for its OpCall
                     ev.Push(r);
                     ip = next;

@@ -235,6 +235,7 @@ TEST_F(ExprCompile, short_circuit_and_ternary_links) {
         {L"a ? b : c ? d : e", L"$a->2 $b ?->8 $c->5 $d ?->7 $e : :"},
         {L"x := a ? 1 : 2", L"x $a->3 1 ?->5 2 : :="},
         {L"(a ? b : c) && d", L"$a->2 $b ?->4 $c :->6 $d &&"},
+        {L"a and b OR not c", L"$a->2 $b &&->5 $c not ||"},  // the scanner made && and || of the words
     };
     for (const PostfixCase& c : cases) EXPECT_EQ(Postfix(c.Text), c.Expected) << c.Text;
 }

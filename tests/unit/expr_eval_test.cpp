@@ -213,7 +213,6 @@ TEST_F(ExprEval, arithmetic_division_and_power_rules) {
 
 TEST_F(ExprEval, literals_and_concatenation_keep_their_text) {
     const EvalCase cases[] = {
-        {L"x := 1.0e+5", L"1.0e+5"},
         {L"\"a\" \"b\"", L"ab"},
         {L"1 . 2", L"12"},
         {L"(1 . 2) + 1", L"13"},          // an unquoted concatenation may be a number
@@ -221,14 +220,9 @@ TEST_F(ExprEval, literals_and_concatenation_keep_their_text) {
         {L"\"x\"\"y\"", L"x\"y"},
         {L"1.5 \"\"", L"1.5"},
     };
-    for (const EvalCase& c : cases) {
-        if (std::wstring(c.Text).rfind(L"x :=", 0) == 0) {
-            Statement(c.Text);
-            EXPECT_EQ(Text(L"x"), c.Expected) << c.Text;
-        } else {
-            EXPECT_EQ(Eval(c.Text), c.Expected) << c.Text;
-        }
-    }
+    for (const EvalCase& c : cases) EXPECT_EQ(Eval(c.Text), c.Expected) << c.Text;
+    Statement(L"x := 1.0e+5");
+    EXPECT_EQ(Text(L"x"), L"1.0e+5");
 }
 
 TEST_F(ExprEval, comparisons_follow_string_case_sense) {
