@@ -124,7 +124,7 @@ def main():
                        "load_ms": max(0.0, wall - startup["zorbin"]) * 1000, "exit": code}
 
     big = bench.work / "memory_big_string.zrb"
-    big.write_text('s := "0123456789AB"\nLoop, 22\n    s .= s\nFileAppend, % StrLen(s) "`n", *\n')
+    big.write_text('#MaxMem 256\ns := "0123456789AB"\nLoop, 22\n    s .= s\nFileAppend, % StrLen(s) "`n", *\n')
     _, rss, out, _ = bench.median(["wine", str(bench.packed(big))], runs=1)
     empty_rss = figures["startup"]["zorbin"]["peak_kb"]
     figures["memory"] = {"empty_script_kb": empty_rss, "big_string_chars": out,
