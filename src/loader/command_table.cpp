@@ -16,7 +16,7 @@ struct VarParams {
 // The id column ties each row to its constant; the table check below verifies it.
 struct Row {
     CommandId Id;
-    CommandSpec Spec;
+    CommandSpec Columns;
     VarParams Vars;
 };
 
@@ -292,10 +292,10 @@ constexpr std::array<CommandId, NamedCount> SortedNamed = [] {
     std::array<CommandId, NamedCount> ids{};
     for (int i = 0; i < NamedCount; ++i) {
         CommandId id = static_cast<CommandId>(FirstNamedCommand + i);
-        const wchar_t* name = Rows[id].Spec.Name;
+        const wchar_t* name = Rows[id].Columns.Name;
         int j = i;
         for (; j > 0; --j) {
-            const wchar_t* before = Rows[ids[j - 1]].Spec.Name;
+            const wchar_t* before = Rows[ids[j - 1]].Columns.Name;
             if (CompareName(before, NameLength(before), name) <= 0)
                 break;
             ids[j] = ids[j - 1];
@@ -314,31 +314,31 @@ constexpr bool RowsAreWellFormed() {
         return false;
     for (int i = 0; i < CommandCount; ++i) {
         const Row& row = Rows[i];
-        const CommandSpec& spec = row.Spec;
-        if (row.Id != i || spec.Name == nullptr)
+        const CommandSpec& columns = row.Columns;
+        if (row.Id != i || columns.Name == nullptr)
             return false;
         bool unnamed = i == CmdNoCommand || i == CmdExpressionLine || i == CmdIfExpression;
-        if ((spec.Name[0] == L'\0') != unnamed)
+        if ((columns.Name[0] == L'\0') != unnamed)
             return false;
-        if (spec.RequiredArgs > spec.ArgLimit || spec.ArgLimit > MaxArgLimit)
+        if (columns.RequiredArgs > columns.ArgLimit || columns.ArgLimit > MaxArgLimit)
             return false;
         // Numeric positions: ascending, within the limit, terminated within 7 slots.
         int previous = 0, count = 0;
-        for (; count < 7 && spec.NumericArgs[count] != 0; ++count) {
-            if (spec.NumericArgs[count] <= previous || spec.NumericArgs[count] > spec.ArgLimit)
+        for (; count < 7 && columns.NumericArgs[count] != 0; ++count) {
+            if (columns.NumericArgs[count] <= previous || columns.NumericArgs[count] > columns.ArgLimit)
                 return false;
-            previous = spec.NumericArgs[count];
+            previous = columns.NumericArgs[count];
         }
         if (count > MaxNumericArgs)
             return false;
         for (int k = count; k < 7; ++k)
-            if (spec.NumericArgs[k] != 0)
+            if (columns.NumericArgs[k] != 0)
                 return false;
         uint16_t numeric = 0;
         for (int k = 0; k < count; ++k)
-            numeric = static_cast<uint16_t>(numeric | (1u << (spec.NumericArgs[k] - 1)));
+            numeric = static_cast<uint16_t>(numeric | (1u << (columns.NumericArgs[k] - 1)));
         const VarParams& vars = row.Vars;
-        if (!PositionsWithin(vars.Output, spec.ArgLimit) || !PositionsWithin(vars.Input, spec.ArgLimit))
+        if (!PositionsWithin(vars.Output, columns.ArgLimit) || !PositionsWithin(vars.Input, columns.ArgLimit))
             return false;
         if ((vars.Output & vars.Input) || (vars.Output & numeric) || (vars.Input & numeric))
             return false;
@@ -349,8 +349,8 @@ static_assert(RowsAreWellFormed(), "command table row out of order or malformed"
 
 constexpr bool NamedRowsAreUnique() {
     for (int i = 1; i < NamedCount; ++i) {
-        const wchar_t* a = Rows[SortedNamed[i - 1]].Spec.Name;
-        if (CompareName(a, NameLength(a), Rows[SortedNamed[i]].Spec.Name) >= 0)
+        const wchar_t* a = Rows[SortedNamed[i - 1]].Columns.Name;
+        if (CompareName(a, NameLength(a), Rows[SortedNamed[i]].Columns.Name) >= 0)
             return false;
     }
     return true;
@@ -365,7 +365,7 @@ constexpr LegacyCommand LegacyRow(const wchar_t* name, int required, int limit,
                       conversion, target, firstParam};
     int k = 0;
     for (int pos : numeric)
-        row.Spec.NumericArgs[k++] = static_cast<uint8_t>(pos);
+        row.Columns.NumericArgs[k++] = static_cast<uint8_t>(pos);
     return row;
 }
 
@@ -407,7 +407,7 @@ bool HasBit(uint16_t mask, int pos) {
 }  // namespace
 
 const CommandSpec& CommandRow(CommandId id) {
-    return RowOf(id).Spec;
+    return RowOf(id).Columns;
 }
 
 CommandId LookupCommand(const wchar_t* name, size_t length) {
@@ -416,7 +416,7 @@ CommandId LookupCommand(const wchar_t* name, size_t length) {
     int low = 0, high = NamedCount - 1;
     while (low <= high) {
         int mid = (low + high) / 2;
-        int order = CompareName(name, length, Rows[SortedNamed[mid]].Spec.Name);
+        int order = CompareName(name, length, Rows[SortedNamed[mid]].Columns.Name);
         if (order == 0)
             return SortedNamed[mid];
         if (order < 0)
@@ -444,7 +444,7 @@ bool IsInputVarParam(CommandId id, int pos, const wchar_t* firstArg, size_t firs
 bool IsNumericParam(CommandId id, int pos) {
     if (pos < 1)
         return false;
-    const uint8_t* numeric = RowOf(id).Spec.NumericArgs;
+    const uint8_t* numeric = RowOf(id).Columns.NumericArgs;
     for (int k = 0; k < 7 && numeric[k] != 0; ++k)
         if (numeric[k] == pos)
             return true;
@@ -452,8 +452,8 @@ bool IsNumericParam(CommandId id, int pos) {
 }
 
 int ArgLimitFor(CommandId id, bool legacyDialect) {
-    const CommandSpec& spec = RowOf(id).Spec;
-    return legacyDialect ? spec.LegacyArgLimit() : spec.ArgLimit;
+    const CommandSpec& columns = RowOf(id).Columns;
+    return legacyDialect ? columns.LegacyArgLimit() : columns.ArgLimit;
 }
 
 // Twenty rows, reached only when the main table has no match: a linear scan is enough.
@@ -461,7 +461,7 @@ const LegacyCommand* LookupLegacyCommand(const wchar_t* name, size_t length) {
     if (name == nullptr || length == 0)
         return nullptr;
     for (const LegacyCommand& row : LegacyRows)
-        if (CompareName(name, length, row.Spec.Name) == 0)
+        if (CompareName(name, length, row.Columns.Name) == 0)
             return &row;
     return nullptr;
 }

@@ -322,7 +322,7 @@ enum class LegacyConversion : uint8_t {
 struct LegacyCommand {
     // Name, counts and numeric parameters, laid out like a main row so that the
     // same splitting code serves both; LegacyArgLimit equals ArgLimit.
-    CommandSpec Spec;
+    CommandSpec Columns;
     LegacyConversion Conversion;
     CommandId Target;            // the command of the (first) converted line
     const wchar_t* FirstParam;   // the parameter PrependParam inserts; else nullptr

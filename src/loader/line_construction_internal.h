@@ -91,10 +91,10 @@ struct SplitResult {
 int MsgBoxArgLimit(const MarkedText& line, size_t from);
 
 // Splits the arguments starting at `from` into at most `limit` spans; the last one
-// takes the rest of the text. `spec` gives the numeric parameters; `command` is the
+// takes the rest of the text. `columns` gives the numeric parameters; `command` is the
 // main-table command (CmdNoCommand for a legacy row) for the rules of Transform and of
 // the IfWin commands' same-line action.
-void SplitArguments(const MarkedText& line, size_t from, const CommandSpec& spec, CommandId command,
+void SplitArguments(const MarkedText& line, size_t from, const CommandSpec& columns, CommandId command,
                     int limit, SplitResult& out);
 
 // Same-line action of the IF commands: when the text after the first unmarked delimiter

@@ -239,22 +239,22 @@ ExecResult Recognize(MarkedText& line, const wchar_t* detail, Recognized& rec) {
 }
 
 // The name the count messages use; the expression IF has none of its own.
-std::wstring CommandNameForMessages(const CommandSpec& spec, CommandId command) {
-    if (spec.Name[0]) return spec.Name;
+std::wstring CommandNameForMessages(const CommandSpec& columns, CommandId command) {
+    if (columns.Name[0]) return columns.Name;
     return command == CmdIfExpression ? L"If" : L"";
 }
 
-ExecResult CheckArgumentCounts(const CommandSpec& spec, CommandId command, const SplitResult& split,
+ExecResult CheckArgumentCounts(const CommandSpec& columns, CommandId command, const SplitResult& split,
                                const wchar_t* detail) {
-    const int required = spec.RequiredArgs;
+    const int required = columns.RequiredArgs;
     if (split.Count < required) {
-        const std::wstring message = L"\"" + CommandNameForMessages(spec, command) + L"\" requires at least " +
+        const std::wstring message = L"\"" + CommandNameForMessages(columns, command) + L"\" requires at least " +
                                      std::to_wstring(required) + L" parameter" + (required > 1 ? L"s" : L"") + L".";
         return ReportLoadError(message.c_str(), detail);
     }
     for (int i = 0; i < required; ++i) {
         if (split.Args[i].Length()) continue;
-        const std::wstring message = L"\"" + CommandNameForMessages(spec, command) +
+        const std::wstring message = L"\"" + CommandNameForMessages(columns, command) +
                                      L"\" requires that parameter #" + std::to_wstring(i + 1) + L" be non-blank.";
         return ReportLoadError(message.c_str(), detail);
     }
@@ -275,20 +275,20 @@ ExecResult BuildLines(MarkedText& line, CommandId preset, const wchar_t* detail,
     if (preset == CmdExpressionLine) WholeLineIsExpression(rec);
     else if (Recognize(line, detail, rec) != Ok) return Fail;
 
-    const CommandSpec& spec = rec.Legacy ? rec.Legacy->Spec : CommandRow(rec.Command);
+    const CommandSpec& columns = rec.Legacy ? rec.Legacy->Columns : CommandRow(rec.Command);
     const CommandId command = rec.Legacy ? CommandId(CmdNoCommand) : rec.Command;
-    int limit = rec.Legacy ? spec.ArgLimit : ArgLimitFor(command, Script().LegacyDialect);
+    int limit = rec.Legacy ? columns.ArgLimit : ArgLimitFor(command, Script().LegacyDialect);
     if (command == CmdMsgBox) {
         const int count = MsgBoxArgLimit(line, rec.ArgsStart);
         if (count < limit) limit = count;
     }
     SplitResult split;
-    SplitArguments(line, rec.ArgsStart, spec, command, limit, split);
+    SplitArguments(line, rec.ArgsStart, columns, command, limit, split);
     if (split.HasAction) {
         hasAction = true;
         actionStart = split.ActionStart;
     }
-    if (CheckArgumentCounts(spec, command, split, detail) != Ok) return Fail;
+    if (CheckArgumentCounts(columns, command, split, detail) != Ok) return Fail;
 
     const wchar_t* texts[MaxArgLimit];
     const uint8_t* marks[MaxArgLimit];

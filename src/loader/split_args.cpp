@@ -76,9 +76,9 @@ bool IsForcedExpressionAt(const MarkedText& line, size_t i) {
     return line.Is(i, Lexical().DerefChar) && i + 1 < line.Length && IsBlank(line.Text[i + 1]);
 }
 
-bool SpecHasNumericParam(const CommandSpec& spec, int pos) {
-    for (int k = 0; k < 7 && spec.NumericArgs[k] != 0; ++k)
-        if (spec.NumericArgs[k] == pos) return true;
+bool SpecHasNumericParam(const CommandSpec& columns, int pos) {
+    for (int k = 0; k < 7 && columns.NumericArgs[k] != 0; ++k)
+        if (columns.NumericArgs[k] == pos) return true;
     return false;
 }
 
@@ -174,7 +174,7 @@ bool TransformTakesExpressions(const wchar_t* subcommand, size_t length) {
     return false;
 }
 
-void SplitArguments(const MarkedText& line, size_t from, const CommandSpec& spec, CommandId command,
+void SplitArguments(const MarkedText& line, size_t from, const CommandSpec& columns, CommandId command,
                     int limit, SplitResult& out) {
     out = SplitResult();
     if (limit > MaxArgLimit) limit = MaxArgLimit;
@@ -195,7 +195,7 @@ void SplitArguments(const MarkedText& line, size_t from, const CommandSpec& spec
             pos = line.Length;
         } else {
             const int position = index + 1;
-            bool protectedArg = IsForcedExpressionAt(line, pos) || SpecHasNumericParam(spec, position);
+            bool protectedArg = IsForcedExpressionAt(line, pos) || SpecHasNumericParam(columns, position);
             if (!protectedArg && command == CmdTransform && position >= 3) {
                 const ArgSpan& subcommand = out.Args[1];
                 protectedArg = TransformTakesExpressions(line.Text + subcommand.Start, subcommand.Length());

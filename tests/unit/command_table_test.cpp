@@ -23,10 +23,10 @@ const LegacyCommand* LookupLegacy(const std::wstring& word) {
     return LookupLegacyCommand(word.c_str(), word.size());
 }
 
-std::vector<int> NumericPositions(const CommandSpec& spec) {
+std::vector<int> NumericPositions(const CommandSpec& columns) {
     std::vector<int> positions;
-    for (int k = 0; k < 7 && spec.NumericArgs[k] != 0; ++k)
-        positions.push_back(spec.NumericArgs[k]);
+    for (int k = 0; k < 7 && columns.NumericArgs[k] != 0; ++k)
+        positions.push_back(columns.NumericArgs[k]);
     return positions;
 }
 
@@ -64,28 +64,28 @@ TEST(CommandTable, constants_name_the_rows_they_index) {
 
 TEST(CommandTable, every_row_respects_its_limits) {
     for (int id = 0; id < CommandCount; ++id) {
-        const CommandSpec& spec = CommandRow(static_cast<CommandId>(id));
-        ASSERT_NE(spec.Name, nullptr) << id;
-        EXPECT_LE(spec.RequiredArgs, spec.ArgLimit) << id;
-        EXPECT_LE(spec.LegacyArgLimit(), 127) << id;
-        EXPECT_LE(spec.LegacyArgLimit(), spec.ArgLimit) << id;
-        std::vector<int> numeric = NumericPositions(spec);
+        const CommandSpec& columns = CommandRow(static_cast<CommandId>(id));
+        ASSERT_NE(columns.Name, nullptr) << id;
+        EXPECT_LE(columns.RequiredArgs, columns.ArgLimit) << id;
+        EXPECT_LE(columns.LegacyArgLimit(), 127) << id;
+        EXPECT_LE(columns.LegacyArgLimit(), columns.ArgLimit) << id;
+        std::vector<int> numeric = NumericPositions(columns);
         EXPECT_LE(numeric.size(), 6u) << id;
         for (size_t k = numeric.size(); k < 7; ++k)
-            EXPECT_EQ(spec.NumericArgs[k], 0) << "id " << id << " slot " << k;
+            EXPECT_EQ(columns.NumericArgs[k], 0) << "id " << id << " slot " << k;
         for (int pos : numeric) {
             EXPECT_GE(pos, 1) << id;
-            EXPECT_LE(pos, spec.ArgLimit) << id;
+            EXPECT_LE(pos, columns.ArgLimit) << id;
             EXPECT_TRUE(IsNumericParam(static_cast<CommandId>(id), pos)) << id;
         }
         // No property reaches past the last parameter, and none applies to position 0.
-        for (int pos : {0, spec.ArgLimit + 1, 16, -1}) {
+        for (int pos : {0, columns.ArgLimit + 1, 16, -1}) {
             EXPECT_FALSE(IsNumericParam(static_cast<CommandId>(id), pos)) << id << " pos " << pos;
             EXPECT_FALSE(IsOutputVarParam(static_cast<CommandId>(id), pos)) << id << " pos " << pos;
             EXPECT_FALSE(IsInputVarParam(static_cast<CommandId>(id), pos)) << id << " pos " << pos;
         }
         // A parameter is at most one of number, output variable, input variable.
-        for (int pos = 1; pos <= spec.ArgLimit; ++pos) {
+        for (int pos = 1; pos <= columns.ArgLimit; ++pos) {
             int kinds = IsNumericParam(static_cast<CommandId>(id), pos) +
                         IsOutputVarParam(static_cast<CommandId>(id), pos) +
                         IsInputVarParam(static_cast<CommandId>(id), pos);
@@ -159,10 +159,10 @@ TEST(CommandTable, output_flag_follows_the_legacy_limit_byte) {
         {CmdGuiControlGet, false, 4}, {CmdMsgBox, false, 3},    {CmdFileEncoding, false, 1},
     };
     for (const Case& c : cases) {
-        const CommandSpec& spec = CommandRow(c.id);
-        EXPECT_EQ(spec.HasOutputVars(), c.out) << int(c.id);
-        EXPECT_EQ(spec.LegacyArgLimit(), c.legacyLimit) << int(c.id);
-        EXPECT_EQ((spec.LegacyByte & CommandSpec::OutputVarsBit) != 0, c.out) << int(c.id);
+        const CommandSpec& columns = CommandRow(c.id);
+        EXPECT_EQ(columns.HasOutputVars(), c.out) << int(c.id);
+        EXPECT_EQ(columns.LegacyArgLimit(), c.legacyLimit) << int(c.id);
+        EXPECT_EQ((columns.LegacyByte & CommandSpec::OutputVarsBit) != 0, c.out) << int(c.id);
     }
 }
 
@@ -282,10 +282,10 @@ TEST(LegacyCommandTable, words_convert_to_main_table_commands) {
         std::string label(c.word, c.word + std::wcslen(c.word));
         const LegacyCommand* row = LookupLegacy(c.word);
         ASSERT_NE(row, nullptr) << label;
-        EXPECT_EQ(row->Spec.RequiredArgs, c.required) << label;
-        EXPECT_EQ(row->Spec.ArgLimit, c.limit) << label;
-        EXPECT_EQ(row->Spec.LegacyArgLimit(), c.limit) << label;
-        EXPECT_EQ(NumericPositions(row->Spec), c.numeric) << label;
+        EXPECT_EQ(row->Columns.RequiredArgs, c.required) << label;
+        EXPECT_EQ(row->Columns.ArgLimit, c.limit) << label;
+        EXPECT_EQ(row->Columns.LegacyArgLimit(), c.limit) << label;
+        EXPECT_EQ(NumericPositions(row->Columns), c.numeric) << label;
         EXPECT_EQ(row->Conversion, c.conversion) << label;
         EXPECT_EQ(row->Target, c.target) << label;
         if (c.firstParam == nullptr) {
@@ -301,11 +301,11 @@ TEST(LegacyCommandTable, every_row_is_found_by_name_and_by_whole_word_only) {
     for (int i = 0; i < LegacyCommandCount; ++i) {
         const LegacyCommand* row = LegacyCommandRow(i);
         ASSERT_NE(row, nullptr);
-        std::wstring name = row->Spec.Name;
+        std::wstring name = row->Columns.Name;
         EXPECT_EQ(LookupLegacy(name), row);
         EXPECT_EQ(LookupLegacy(name + L"x"), nullptr);
         EXPECT_EQ(LookupLegacy(name.substr(0, name.size() - 1)), nullptr);
-        EXPECT_LE(row->Spec.RequiredArgs, row->Spec.ArgLimit);
+        EXPECT_LE(row->Columns.RequiredArgs, row->Columns.ArgLimit);
         // None shadows a main command word (the main table is searched first).
         EXPECT_EQ(Lookup(name), CmdNoCommand);
     }

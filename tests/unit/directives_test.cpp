@@ -104,15 +104,15 @@ TEST_F(DirectivesTest, character_directives_refuse_clashes) {
 }
 
 TEST_F(DirectivesTest, ifwin_criteria_and_escaping) {
-    EXPECT_EQ(Run(L"#IfWinActivated ahk`, title, some text"), DirectiveResult::DirectiveHandled);
+    EXPECT_EQ(Run(L"#IfWinActivated app`, title, some text"), DirectiveResult::DirectiveHandled);
     const HotkeyCriteria& c = HotkeyConfig().Current;
     EXPECT_EQ(c.Type, CriteriaType::IfActive);
-    EXPECT_EQ(std::wstring(c.Title), L"ahk, title");
+    EXPECT_EQ(std::wstring(c.Title), L"app, title");
     EXPECT_EQ(std::wstring(c.Text), L"some text");
     EXPECT_EQ(c.ExpressionIndex, -1);
 
     const wchar_t* firstTitle = c.Title;
-    Run(L"#IfWinNotExist ahk`, title, some text");
+    Run(L"#IfWinNotExist app`, title, some text");
     EXPECT_EQ(HotkeyConfig().Current.Type, CriteriaType::IfNotExist);
     EXPECT_EQ(HotkeyConfig().Current.Title, firstTitle);  // one shared copy per distinct pair
 

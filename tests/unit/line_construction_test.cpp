@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(LegacyCommands, LineSplitting, ::testing::Values(
 
 // ---- groups, SetFormat, Gui and the function-call preset ----
 INSTANTIATE_TEST_SUITE_P(LoadTimeWork, LineSplitting, ::testing::Values(
-    SplitCase{L"GroupAdd, grp, ahk_class Notepad", L"GroupAdd #141 load=group:grp | text \"grp\" | text \"ahk_class Notepad\"\n"},
+    SplitCase{L"GroupAdd, grp, zrb_class Notepad", L"GroupAdd #141 load=group:grp | text \"grp\" | text \"zrb_class Notepad\"\n"},
     SplitCase{L"GroupActivate, Other, r", L"GroupActivate #142 load=group:Other | text \"Other\" | text \"r\"\n"},
     SplitCase{L"GroupClose, g2, A", L"GroupClose #144 load=group:g2 | text \"g2\" | text \"A\"\n"},
     SplitCase{L"GroupDeactivate, %g%", L"GroupDeactivate #143 | text \"%g%\" refs=1\n"},
