@@ -1,4 +1,5 @@
 #include "support/line_dump.h"
+#include "support/recording_targets.h"
 
 #include <cstdio>
 
@@ -13,30 +14,6 @@
 
 namespace {
 
-std::wstring Quoted(const wchar_t* text, size_t length) {
-    std::wstring out = L"\"";
-    for (size_t i = 0; i < length; ++i) {
-        const wchar_t c = text[i];
-        switch (c) {
-            case L'\n': out += L"\\n"; break;
-            case L'\t': out += L"\\t"; break;
-            case L'\r': out += L"\\r"; break;
-            case L'\a': out += L"\\a"; break;
-            case L'\b': out += L"\\b"; break;
-            case L'\f': out += L"\\f"; break;
-            case L'\v': out += L"\\v"; break;
-            default:
-                if (c < 0x20) {
-                    wchar_t code[8];
-                    std::swprintf(code, 8, L"\\x%02X", unsigned(c));
-                    out += code;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + L"\"";
-}
 
 std::wstring CommandName(CommandId id) {
     switch (id) {
@@ -68,7 +45,7 @@ std::wstring DumpArg(const LineArg& arg) {
     if (arg.HoldsExpression) out += L" expr";
     out += L' ';
     if (arg.Kind != PlainTextArg && arg.Length == 0) out += VarName(ArgVar(arg));
-    else out += Quoted(arg.Text ? arg.Text : L"", arg.Length);
+    else out += QuoteForRecord(arg.Text ? arg.Text : L"", arg.Length);
     int refs = 0;
     for (const ArgRef* ref = ArgRefs(arg); ref && ref->Position; ++ref) ++refs;
     if (refs) out += L" refs=" + std::to_wstring(refs);
