@@ -4,8 +4,8 @@ and, as a native reference, Python 3.
 
 Each workload lives in bench/workloads as NAME.zrb, NAME.js, NAME.vbs and NAME.py and takes its
 iteration count as its first parameter. Every engine runs every workload several times; the
-table shows the median wall time, the cost per iteration after subtracting the engine's start-up
-(its empty script), and Zorbin's cost as a ratio of each peer's.
+table shows the cost per iteration (the difference of the median wall times of 2N and N
+iterations, divided by N) and Zorbin's cost as a ratio of each peer's.
 
     ./zorbin bench [--runs N] [--scale F] [--json FILE|-]
 """
@@ -22,7 +22,7 @@ from pathlib import Path
 # Iterations per workload (before --scale).
 WORKLOADS = {
     "loop_arith": 1_000_000,
-    "string_concat": 200_000,
+    "string_concat": 50_000,
     "func_call": 300_000,
     "string_ops": 300_000,
     "legacy_commands": 200_000,
@@ -98,6 +98,18 @@ def main():
     parser.add_argument("--json", default="", help="also write the figures as JSON to FILE (- for stdout)")
     opts = parser.parse_args()
     bench = Bench(Path(opts.root).resolve(), opts.runs)
+    # One persistent Wine server for the whole run: a cold server start costs more than most
+    # workloads, and varies a lot from run to run.
+    server = subprocess.Popen(["wineserver", "-f", "-p"], env=bench.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        return measure(bench, opts)
+    finally:
+        subprocess.run(["wineserver", "-k"], env=bench.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        server.wait(timeout=10)
+
+
+def measure(bench, opts):
 
     figures = {"workloads": {}, "startup": {}, "load": {}, "memory": {}}
     startup = {}
@@ -106,13 +118,17 @@ def main():
         startup[engine] = wall
         figures["startup"][engine] = {"median_s": wall, "peak_kb": rss}
 
+    # The cost of an iteration is measured as the difference between N and 2N iterations, so
+    # that neither the start-up nor its noise is counted.
     for name, base in WORKLOADS.items():
         n = max(1, int(base * opts.scale))
         row = {"iterations": n}
         for engine in ENGINES:
             wall, rss, out, code = bench.median(bench.command(engine, name, str(n)))
-            per_ns = max(0.0, wall - startup[engine]) / n * 1e9
-            row[engine] = {"median_s": wall, "per_iteration_ns": per_ns, "output": out, "exit": code}
+            wall2, _, _, _ = bench.median(bench.command(engine, name, str(2 * n)))
+            per_ns = max(0.0, wall2 - wall) / n * 1e9
+            row[engine] = {"median_s": wall, "median_2n_s": wall2, "per_iteration_ns": per_ns, "output": out,
+                           "exit": code}
         outputs = {row[e]["output"] for e in ENGINES}
         row["outputs_agree"] = len(outputs) == 1
         figures["workloads"][name] = row
