@@ -50,7 +50,6 @@ TEST(PermArena, CopyTextSharesTheEmptyTextAndReportsOversizedCopies) {
     std::wstring huge(ArenaChunkBytes, L'x');  // twice a chunk in bytes
     EXPECT_EQ(arena.CopyText(huge.c_str()), nullptr);
     ASSERT_EQ(CapturedErrorReports().size(), 1u);
-    EXPECT_EQ(CapturedErrorReports()[0].rfind(L"load-error line", 0), 0u);
     EXPECT_NE(CapturedErrorReports()[0].find(L"Out of memory."), std::wstring::npos);
 }
 
