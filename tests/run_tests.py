@@ -14,6 +14,9 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
                 under another name)
   NAME.truncate cut that many bytes off the end of the packed executable
   NAME.winpack  pack with the Windows packer (zorbin-pack.exe under Wine) instead of the host one
+  NAME.drive    steps for win_driver.exe, run beside the script (find its main window, post
+                messages, read its text area, start more copies, count tray icons)
+  NAME.drive.out  what the driver is expected to print (empty when absent)
 A folder holding a file named "runtime" uses the runtime it names instead of zorbin.exe
 (for example "zorbin-loaddump", the test-only build that prints what the loader made).
 A folder holding a file named "serial" runs its tests one at a time, after the others:
@@ -63,17 +66,22 @@ def start_display():
     raise SystemExit("could not start Xvfb")
 
 
-def run_process(cmd, env, timeout):
+def run_process(cmd, env, timeout, beside=None):
     """Runs cmd in its own process group; returns (code, stdout, stderr, timed_out).
 
+    `beside`, when given, is called once cmd has started (the desktop driver) and may take
+    its time; cmd is waited for afterwards.
     Output goes to files, not pipes: Wine's service processes inherit the handles of the
     program that started them and would hold a pipe open long after the test ended."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.monotonic()
         proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                 start_new_session=True)
         timed_out = False
+        if beside:
+            beside()
         try:
-            proc.wait(timeout=timeout)
+            proc.wait(timeout=max(1.0, timeout - (time.monotonic() - start)))
         except subprocess.TimeoutExpired:
             timed_out = True
             os.killpg(proc.pid, signal.SIGKILL)
@@ -189,9 +197,27 @@ class Runner:
             cmd = ["wine"] + watch + ["--", str(exe)] + args
         else:
             cmd = ["wine", str(exe)] + args
-        code, out, err, timed_out = run_process(cmd, self.env, timeout + 10)
+        driven = {}
+        beside = None
+        if side(".drive").exists():
+            def beside():
+                driver = ["wine", str(self.win / "win_driver.exe"), "--exe", wine_path(exe),
+                          "--steps", wine_path(side(".drive"))]
+                driven["result"] = run_process(driver, self.env, timeout)
+        code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
         script_dir = wine_path(exe_dir)
         problems = []
+        if "result" in driven:
+            _, driver_out, _, driver_timed_out = driven["result"]
+            if driver_timed_out:
+                problems.append("the driver timed out")
+            expected = side(".drive.out").read_text(encoding="utf-8") if side(".drive.out").exists() else ""
+            actual = normalise(driver_out, script_dir)
+            if actual != expected:
+                if self.accept:
+                    side(".drive.out").write_text(actual, encoding="utf-8")
+                else:
+                    problems.append(diff(expected, actual, "driver output") or "driver output differs")
         if timed_out:
             problems.append(f"timed out after {timeout + 10:.0f} s")
         expected_code = int(side(".code").read_text().strip()) if side(".code").exists() else 0

@@ -6,6 +6,10 @@
 #include "core/exit.h"
 #include "core/script_context.h"
 #include "core/script_identity.h"
+#include "core/single_instance.h"
+#include "events/event_loop.h"
+#include "events/scheduler.h"
+#include "gui/main_window.h"
 #include "events/message_pump.h"
 #include "events/thread_limits.h"
 #include "events/thread_state.h"
@@ -59,6 +63,7 @@ bool RunAutoExecute() {
     ScriptContext& script = Script();
     ThreadState& thread = CurrentThread();
     ExecResult result = Ok;
+    StartAutoExecuteTimers(script.FirstLine != nullptr);
     if (script.FirstLine) {
         // Events wait until the section has run a while (or run its first lines).
         thread.Interruptible = 0;
@@ -71,6 +76,7 @@ bool RunAutoExecute() {
         pacing.LastRestTime = pacing.LastPeekTime = GetTickCount();
         result = ExecuteLines(script.FirstLine, ExecMode::UntilReturn);
         --ThreadCount();
+        StopAutoExecuteTimer();
         script.AutoExecRunning = false;
     }
 
@@ -102,6 +108,14 @@ bool RunAutoExecute() {
     return true;
 }
 
+// Other programs may then bring their windows to the front when asked; the setting is not
+// written to the user profile.
+void DisableForegroundLockTimeout() {
+    DWORD timeout = 0;
+    if (SystemParametersInfoW(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0) && timeout)
+        SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, SPIF_SENDCHANGE);
+}
+
 }  // namespace
 
 const std::vector<std::wstring>& ScriptParameters() { return g_parameters; }
@@ -111,6 +125,7 @@ void SetAfterLoadHook(AfterLoadHook hook) { g_afterLoadHook = hook; }
 int ProgramMain(HINSTANCE instance) {
     g_instance = instance;
     InitializeCriticalSection(&g_processLock);
+    AddEndProcessStep(EndStage::CleanupProcessLock, [](int) { DeleteCriticalSection(&g_processLock); });
     ReadInitialWorkingDir();
 
     CommandLine commandLine = ParseCommandLine(SystemArguments());
@@ -132,8 +147,11 @@ int ProgramMain(HINSTANCE instance) {
     DefaultThreadState() = CurrentThread();
     if (CreateParameterVariables() != Ok) EndProcess(2);
 
-    // Single-instance handling, the main window and hotkeys join here as their subsystems
-    // arrive.
+    HandleSingleInstance();
+    DisableForegroundLockTimeout();
+    InstallEventLoop();
+    if (!CreateMainWindow()) EndProcess(2);
+    // Hotkeys are activated here once their subsystem exists.
     InstallExecutorHooks();
     flags.ScriptIsRunning = true;
     if (!RunAutoExecute()) EndProcess(2);

@@ -1,35 +1,124 @@
-// The pump as far as the program needs it before hotkeys, timers and GUI events exist:
-// it dispatches whatever is waiting, sleeps in the system's message wait for the requested
-// time, keeps the executor's rest and peek times, and turns a quit message into an exit.
-// No script thread is launched from here yet.
+// The message pump. Every wait of the program runs here: it takes the thread's messages,
+// lets OnMessage monitors and dialogs see them, launches the script threads that events
+// start (timers on the pump timer's tick, and the events of the subsystems that register a
+// launcher), and returns when the asked time is up. Blocking happens only in the system's
+// message wait, which the 10 ms pump timer breaks while something needs polling.
 #include "events/message_pump.h"
 
 #include <windows.h>
 
 #include "core/exit.h"
 #include "core/script_context.h"
+#include "events/message_monitors.h"
+#include "events/scheduler.h"
+#include "events/script_timers.h"
+#include "exec/command_routines.h"
 #include "exec/execute_lines.h"
+#include "expr/builtin_functions.h"
+#include "gui/main_window.h"
+#include "loader/labels.h"
 
 namespace {
 
 ClipboardCloser g_clipboardCloser = nullptr;
 bool g_noBlock = false;  // a NoBlock pump is running: nested pumps only peek
+int g_pumpNesting = 0;
+bool g_clipboardThreadRunning = false;
+
+struct LauncherEntry {
+    UINT Message;
+    EventLauncher Launcher;
+};
+LauncherEntry g_launchers[8];
+int g_launcherCount = 0;
 
 // Short waits below this are served by peeking, not by the system's wait.
 constexpr int ShortWaitMs = 6;
 constexpr int TickMs = 10;
 constexpr DWORD RestNoticeMs = 3;
+// While the current thread may not be interrupted, hotkeys (0x312) and the program's own
+// event messages (0x400 on) stay queued.
+constexpr UINT UninterruptibleFilterMax = 0x311;
 
-// Takes one message, or returns false when none is waiting.
-bool PeekOne(MSG& msg) { return PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != 0; }
+EventLauncher FindLauncher(UINT message) {
+    for (int i = 0; i < g_launcherCount; ++i)
+        if (g_launchers[i].Message == message) return g_launchers[i].Launcher;
+    return nullptr;
+}
 
-void Dispatch(MSG& msg) {
-    if (msg.message == WM_QUIT) {
-        RequestExit(ExitReason::QuitMessage, false, 0);
-        return;
+bool CurrentlyInterruptible() {
+    if (!AllowInterruption() || MenuVisibleState()) return false;
+    return IsThreadInterruptible();
+}
+
+bool IsEventMessage(const MSG& msg) {
+    switch (msg.message) {
+        case WM_HOTKEY:
+        case MsgHotkeyFired:
+        case MsgHotstringEvent:
+        case MsgMenuCommand:
+        case MsgGuiEvent:
+            return true;
+        case MsgClipboardChange:
+            return !msg.hwnd || msg.hwnd == MainWindow();
+        default:
+            return false;
     }
+}
+
+// A dialog of this thread in the foreground (a MsgBox and the like) gets its keys.
+bool OfferToForegroundDialog(MSG& msg) {
+    HWND foreground = GetForegroundWindow();
+    if (!foreground || GetWindowThreadProcessId(foreground, nullptr) != GetCurrentThreadId()) return false;
+    wchar_t className[16];
+    if (!GetClassNameW(foreground, className, 16) || wcscmp(className, L"#32770") != 0) return false;
+    ThreadState& thread = CurrentThread();
+    const uint8_t savedDispatching = thread.DispatchingMessage;
+    thread.DispatchingMessage = 1;
+    const bool handled = IsDialogMessageW(foreground, &msg) != 0;
+    CurrentThread().DispatchingMessage = savedDispatching;
+    return handled;
+}
+
+void DispatchNormally(MSG& msg) {
+    HWND main = MainWindow();
+    if (main && MainAccelerators() && TranslateAcceleratorW(main, MainAccelerators(), &msg)) return;
+    ThreadState& thread = CurrentThread();
+    const uint8_t savedDispatching = thread.DispatchingMessage;
+    const uint32_t savedMsg = thread.DispatchedMsg;
+    thread.DispatchingMessage = 1;
+    thread.DispatchedMsg = msg.message;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+    ThreadState& after = CurrentThread();
+    after.DispatchingMessage = savedDispatching;
+    after.DispatchedMsg = savedMsg;
+}
+
+// The clipboard changed and the script watches it: OnClipboardChange runs as a thread.
+bool LaunchClipboardThread(const MSG&) {
+    ScriptLabel* label = ClipboardWatchLabel();
+    if (!label || g_clipboardThreadRunning || !label->Line) return false;
+    if (!ThreadLimitAllows(label->Line) || 0 < CurrentThread().Priority) return false;
+    int32_t kind = 2;
+    if (CountClipboardFormats() == 0) kind = 0;
+    else if (IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_HDROP)) kind = 1;
+    g_clipboardThreadRunning = true;
+    struct Context { int32_t Kind; } context{kind};
+    RunEventThread(label, 0, [](ThreadState& thread, void* data) {
+        const int32_t value = static_cast<Context*>(data)->Kind;
+        thread.EventInfo = value;
+        SetErrorLevelNumber(value);
+    }, &context);
+    g_clipboardThreadRunning = false;
+    return true;
+}
+
+// One event message: true when it launched a thread.
+bool LaunchForMessage(const MSG& msg) {
+    if (msg.message == MsgClipboardChange) return LaunchClipboardThread(msg);
+    EventLauncher launcher = FindLauncher(msg.message);
+    return launcher && launcher(msg);
 }
 
 }  // namespace
@@ -39,6 +128,18 @@ void SetClipboardCloser(ClipboardCloser closer) { g_clipboardCloser = closer; }
 void CloseClipboardIfLeftOpen() {
     if (g_clipboardCloser) g_clipboardCloser();
 }
+
+void SetEventLauncher(UINT message, EventLauncher launcher) {
+    for (int i = 0; i < g_launcherCount; ++i) {
+        if (g_launchers[i].Message == message) {
+            g_launchers[i].Launcher = launcher;
+            return;
+        }
+    }
+    if (g_launcherCount < int(sizeof g_launchers / sizeof g_launchers[0])) g_launchers[g_launcherCount++] = {message, launcher};
+}
+
+int PumpNesting() { return g_pumpNesting; }
 
 bool MessagePump(int durationMs, PumpMode mode) {
     bool setNoBlock = false;
@@ -52,56 +153,109 @@ bool MessagePump(int durationMs, PumpMode mode) {
     CloseClipboardIfLeftOpen();
 
     bool shortWait;
+    DWORD start = 0;
     if (durationMs == PumpTick) {
         durationMs = TickMs;
         shortWait = true;
     } else {
         shortWait = durationMs < ShortWaitMs;
+        if (!shortWait) start = GetTickCount();
     }
-    const DWORD start = GetTickCount();
-    bool yielded = false;
     ExecutionPacing& pacing = Pacing();
+    bool launched = false;
+
+    PollJoysticks();
+    if (CurrentThread().TimersEnabled && CheckTimers()) launched = true;
+
+    bool nested = false;
+    if (durationMs > 0 && mode == PumpMode::Wait) {
+        ++g_pumpNesting;
+        nested = true;
+        StartPumpTimer();
+    }
+
+    bool yielded = false;
+    bool peekOnly = false;  // a thread finished after the time was up: return once the queue is empty
+    const auto timeIsUp = [&](DWORD now) {
+        return shortWait || int64_t(now - start) + ShortWaitMs > int64_t(durationMs);
+    };
+    const auto finish = [&]() {
+        if (setNoBlock) g_noBlock = false;
+        pacing.LastPeekTime = GetTickCount();
+        if (nested && --g_pumpNesting == 0 && durationMs > 0 && !PumpTimerStillNeeded()) StopPumpTimer();
+        return launched;
+    };
 
     for (;;) {
         const DWORD loopStart = GetTickCount();
         MSG msg;
-        if (PeekOne(msg)) {
-            Dispatch(msg);
-            continue;
-        }
-        const DWORD now = GetTickCount();
-        if (now - loopStart >= RestNoticeMs) pacing.LastRestTime = now;
-        if (mode == PumpMode::Idle) {
-            WaitMessage();
-            continue;
-        }
-        if (durationMs == 0 && !yielded) {
-            Sleep(0);
-            yielded = true;
-            continue;
-        }
-        const DWORD elapsed = now - start;
-        const bool timeUp = durationMs < 1 || shortWait || elapsed + ShortWaitMs > DWORD(durationMs);
-        if (timeUp) {
-            // Waiting a tick for the remainder of a short wait keeps Sleep 1..5 meaningful.
-            if (shortWait && durationMs > 0 && elapsed < DWORD(durationMs)) {
-                MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(durationMs) - elapsed, QS_ALLINPUT);
-                if (PeekOne(msg)) Dispatch(msg);
+        const bool interruptible = CurrentlyInterruptible();
+        const UINT filterMax = interruptible ? 0 : UninterruptibleFilterMax;
+        if (durationMs < 1 || peekOnly || g_noBlock) {
+            const UINT flags = PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
+            if (!PeekMessageW(&msg, nullptr, 0, filterMax, flags)) {
+                const DWORD now = GetTickCount();
+                if (now - loopStart >= RestNoticeMs) pacing.LastRestTime = now;
+                if (durationMs == 0 && !yielded) {
+                    Sleep(0);
+                    yielded = true;
+                    continue;
+                }
+                if (mode == PumpMode::Idle) {
+                    // Only a peeking idle loop gets here (NoBlock outside): rest a moment.
+                    Sleep(5);
+                    continue;
+                }
+                if (shortWait || durationMs < 1 || int64_t(now - start) + ShortWaitMs > int64_t(durationMs)) {
+                    if (durationMs >= 0) {
+                        pacing.LinesSinceRest = 0;
+                        pacing.LastRestTime = GetTickCount();
+                    }
+                    return finish();
+                }
+                Sleep(5);
+                continue;
             }
-            if (durationMs >= 0) {
-                pacing.LinesSinceRest = 0;
-                pacing.LastRestTime = GetTickCount();
+        } else {
+            const BOOL got = GetMessageW(&msg, nullptr, 0, filterMax);
+            if (GetTickCount() - loopStart >= RestNoticeMs) pacing.LastRestTime = GetTickCount();
+            if (got == -1) {  // cannot happen with these arguments; rest rather than spin
+                Sleep(TickMs);
+                continue;
             }
-            if (setNoBlock) g_noBlock = false;
-            pacing.LastPeekTime = GetTickCount();
-            return false;
         }
-        if (g_noBlock) {
-            Sleep(5);
+
+        if (msg.message == WM_QUIT) {
+            RequestExit(ExitReason::QuitMessage, false, 0);
             continue;
         }
-        DWORD remaining = DWORD(durationMs) - elapsed;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, remaining, QS_ALLINPUT);
-        if (GetTickCount() - now >= RestNoticeMs) pacing.LastRestTime = GetTickCount();
+
+        if (MessageMonitorCount()) {
+            LRESULT ignored = 0;
+            if (RunMessageMonitor(msg.hwnd, msg.message, msg.wParam, msg.lParam, &msg, &ignored)) continue;
+        }
+
+        if (IsEventMessage(msg)) {
+            if (LaunchForMessage(msg)) {
+                launched = true;
+                if (mode != PumpMode::Idle && durationMs > 0 && timeIsUp(GetTickCount())) peekOnly = true;
+            }
+            continue;
+        }
+
+        if (IsPumpTimerMessage(msg)) {
+            PollJoysticks();
+            if (CurrentThread().TimersEnabled && CheckTimers()) launched = true;
+            if (mode != PumpMode::Idle && durationMs > 0 && timeIsUp(GetTickCount())) return finish();
+            continue;
+        }
+
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && msg.hwnd && msg.hwnd == MainEditControl()) {
+            ShowWindow(MainWindow(), SW_HIDE);
+            continue;
+        }
+
+        if (OfferToForegroundDialog(msg)) continue;
+        DispatchNormally(msg);
     }
 }

@@ -2,6 +2,8 @@
 // The message pump: processes the thread's waiting messages, waits or rests for a given
 // time, and (once the scheduler exists) launches the script threads that events start.
 // Every waiting loop of the program is a MessagePump call plus a condition test.
+#include <windows.h>
+
 #include <climits>
 
 enum class PumpMode : int {
@@ -21,6 +23,15 @@ constexpr int PumpRestMs = 10;
 
 // Returns true when it launched at least one script thread.
 bool MessagePump(int durationMs, PumpMode mode);
+
+// The launcher of one kind of event message (hotkeys, hotstrings, menu commands, GUI
+// events): it identifies the event, applies the limits and the priority test, and runs the
+// thread; true when it launched one. Registered by the subsystem that owns the event.
+using EventLauncher = bool (*)(const MSG& msg);
+void SetEventLauncher(UINT message, EventLauncher launcher);
+
+// Pumps now running a timed wait, one inside another.
+int PumpNesting();
 
 // A command that opened the clipboard for reading and left it open is closed before the
 // next line runs and whenever the pump runs (the clipboard module installs the routine).

@@ -55,6 +55,8 @@ bool AllocateThreadStack(int threadLimit) {
 
 bool ThreadStackExists() { return g_stack != nullptr; }
 
+ThreadState& ThreadStackBase() { return g_stack ? g_stack[0] : g_startupRecord; }
+
 bool PushThreadRecord() {
     if (!g_stack || g_current - g_stack + 1 >= g_stackSize) return false;
     ++g_current;

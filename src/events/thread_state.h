@@ -98,6 +98,8 @@ void ResetThreadDefaults(bool legacyDialect);
 // entry 0 and makes it current. False when it cannot be allocated.
 bool AllocateThreadStack(int threadLimit);
 bool ThreadStackExists();
+// Entry 0: the idle state, which is also the auto-execute section's record while it runs.
+ThreadState& ThreadStackBase();
 
 // Moves to the next record (false when the stack is full or does not exist) or back to the
 // previous one. The caller initialises the new record and keeps ThreadCount.

@@ -9,6 +9,9 @@
 #include "commands/file_append.h"
 #include "core/error_report.h"
 #include "events/message_pump.h"
+#include "events/script_timers.h"
+#include "events/thread_commands.h"
+#include "gui/main_window.h"
 #include "events/thread_state.h"
 #include "exec/command_routines.h"
 #include "exec/execute_lines.h"
@@ -28,17 +31,11 @@ ExecResult NotAvailable(ScriptLine* line) {
     return ReportLineError(line, message.c_str());
 }
 
-ExecResult SleepCommand(ScriptLine* line) {
-    int64_t delay = ArgToInteger(line, 0);
-    // The pump's own special values are not delays a script can ask for.
-    if (delay < -1) delay = -1;
-    if (delay > INT_MAX) delay = INT_MAX;
-    MessagePump(int(delay), PumpMode::Wait);
-    return Ok;
-}
-
 ExecResult ListLines(ScriptLine* line) {
-    if (ArgLength(line, 0) == 0) return NotAvailable(line);  // the view of recent lines
+    if (ArgLength(line, 0) == 0) {
+        ShowDiagnosticView(ViewLines, false);
+        return Ok;
+    }
     const int word = ParseOnOff(ArgText(0));
     if (word != WordOn && word != WordOff) return Ok;
     ThreadState& thread = CurrentThread();
@@ -119,10 +116,35 @@ ExecResult ExecuteCommand(ScriptLine* line) {
 
     case CmdFileAppend:
         return FileAppendCommand(line);
-    case CmdSleep:
-        return SleepCommand(line);
     case CmdListLines:
         return ListLines(line);
+    case CmdListVars:
+        ShowDiagnosticView(ViewVariables, false);
+        return Ok;
+    case CmdListHotkeys:
+        ShowDiagnosticView(ViewHotkeys, false);
+        return Ok;
+    case CmdKeyHistory:
+        if (line->ArgCount && ArgLength(line, 0)) return NotAvailable(line);  // resizing the history
+        ShowDiagnosticView(ViewKeyHistory, false);
+        return Ok;
+
+    case CmdSleep:
+        return SleepCommand(line);
+    case CmdSetTimer:
+        return SetTimerCommand(line);
+    case CmdCritical:
+        return CriticalCommand(line);
+    case CmdThread:
+        return ThreadCommand(line);
+    case CmdPause:
+        return PauseCommand(line);
+    case CmdSuspend:
+        return SuspendCommand(line);
+    case CmdOnExit:
+        return OnExitCommand(line);
+    case CmdReload:
+        return ReloadCommand(line);
 
     // Lines that the executor carries out itself, or that have no routine of their own.
     case CmdElse:

@@ -1,0 +1,14 @@
+#pragma once
+// The commands of the scheduler: Sleep, Critical, Thread, Pause, Suspend; and OnExit and
+// Reload of the program's life cycle.
+#include "core/exec_result.h"
+
+struct ScriptLine;
+
+ExecResult SleepCommand(ScriptLine* line);
+ExecResult CriticalCommand(ScriptLine* line);
+ExecResult ThreadCommand(ScriptLine* line);
+ExecResult PauseCommand(ScriptLine* line);
+ExecResult SuspendCommand(ScriptLine* line);
+ExecResult OnExitCommand(ScriptLine* line);
+ExecResult ReloadCommand(ScriptLine* line);

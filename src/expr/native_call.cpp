@@ -1,0 +1,90 @@
+#include "expr/native_call.h"
+
+#include <cstdlib>
+
+#include "exec/execute_lines.h"
+#include "expr/evaluate.h"
+#include "expr/expr_token.h"
+#include "loader/functions.h"
+#include "values/number_text.h"
+#include "values/script_var.h"
+
+namespace {
+
+// A ByRef parameter left as an alias by an earlier call becomes an ordinary variable again.
+void MakePlain(ScriptVar& var) {
+    if (var.Kind != KindAlias) return;
+    var.Kind = KindNormal;
+    var.ByteLength = 0;
+    var.Attributes &= FlagStatic;
+    if (var.Capacity && var.Contents != SharedEmptyText) var.Contents[0] = L'\0';
+}
+
+ExecResult BindParameter(const ParamDecl& param, const int64_t* value) {
+    ScriptVar& var = *param.Var;
+    MakePlain(var);
+    if (value) return var.AssignInteger(*value);
+    switch (param.DefaultKind) {
+        case DefaultInteger: return var.AssignInteger(param.Default.Integer);
+        case DefaultFloat: return var.AssignFloat(param.Default.Float);
+        case DefaultText: return var.AssignText(param.Default.Text ? param.Default.Text : L"");
+        default: return var.AssignText();
+    }
+}
+
+void ReadHolder(ExprToken& holder, NativeCallResult& out) {
+    switch (holder.Symbol) {
+        case TokInteger:
+            out.HasValue = true;
+            out.Value = holder.Integer;
+            break;
+        case TokFloat:
+            out.HasValue = true;
+            out.Value = int64_t(holder.Float);
+            break;
+        case TokObject:
+            out.HasValue = true;  // an object counts as an answer; its value is 0
+            DropTokenRef(holder.Object);
+            break;
+        default: {
+            const wchar_t* text = holder.HeapText ? holder.HeapText : holder.Text;
+            if (text && *text) {
+                out.HasValue = true;
+                out.Value = TextToInteger(text);
+            }
+            if (holder.HeapText) std::free(holder.HeapText);
+            break;
+        }
+    }
+    holder.Symbol = TokString;
+    holder.HeapText = nullptr;
+}
+
+}  // namespace
+
+NativeCallResult CallFunctionWithIntegers(ScriptFunc* func, const int64_t* args, int count) {
+    NativeCallResult out;
+    if (!func || func->BuiltIn) {
+        out.Outcome = Fail;
+        return out;
+    }
+    LocalBackup backup;
+    if (func->ActiveCalls > 0 && !BackupLocals(*func, backup)) {
+        out.Outcome = Fail;
+        return out;
+    }
+    const int declared = func->Params ? int(func->DeclaredParams) : 0;
+    for (int i = 0; i < declared; ++i) {
+        if (BindParameter(func->Params[i], i < count ? &args[i] : nullptr) != Ok) {
+            RestoreLocals(*func, backup);
+            out.Outcome = Fail;
+            return out;
+        }
+    }
+    ExprToken holder{};
+    InitResultHolder(holder);
+    out.Outcome = RunFunctionBody(func, &holder);
+    ReadHolder(holder, out);
+    RestoreLocals(*func, backup);
+    return out;
+}

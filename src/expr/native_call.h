@@ -1,0 +1,18 @@
+#pragma once
+// Calling a script function from the program itself (message monitors, and later callbacks
+// and GUI events) with integer arguments, the way an expression's call would.
+#include <cstdint>
+
+#include "core/exec_result.h"
+
+struct ScriptFunc;
+
+struct NativeCallResult {
+    ExecResult Outcome = Ok;  // Fail or Exited when the body ended that way
+    bool HasValue = false;    // the function returned something other than an empty text
+    int64_t Value = 0;        // that value as an integer
+};
+
+// Binds the first `count` integers to the declared parameters (the rest take their
+// defaults), backs up the locals of an active earlier call, runs the body and restores.
+NativeCallResult CallFunctionWithIntegers(ScriptFunc* func, const int64_t* args, int count);
