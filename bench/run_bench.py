@@ -19,6 +19,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from idle import measure_idle
+
 # Iterations per workload (before --scale).
 WORKLOADS = {
     "loop_arith": 1_000_000,
@@ -146,6 +148,8 @@ def measure(bench, opts):
     figures["memory"] = {"empty_script_kb": empty_rss, "big_string_chars": out,
                          "big_string_extra_kb": rss - empty_rss}
 
+    figures["idle"] = measure_idle(bench)
+
     print(f"{'workload':<16} {'N':>9} " + " ".join(f"{e + ' ns/it':>15}" for e in ENGINES)
           + "   zrb/js  zrb/vbs  zrb/py")
     for name, row in figures["workloads"].items():
@@ -159,6 +163,9 @@ def measure(bench, opts):
     print(f"load 20,000 lines / 5,000 variables / 1,000 functions: {figures['load']['load_ms']:.1f} ms")
     m = figures["memory"]
     print(f"memory: empty script {m['empty_script_kb']} KB peak; 100 MB string adds {m['big_string_extra_kb']} KB")
+    i = figures["idle"]
+    print(f"idle resident script: {i['idle_cpu_s']:.3f} s CPU over {i['idle_seconds']} s "
+          f"(whole process {i['cpu_s']:.3f} s, of which start-up and exit {i['startup_cpu_s']:.3f} s)")
     if opts.json:
         text = json.dumps(figures, indent=2)
         if opts.json == "-":
