@@ -82,21 +82,8 @@ bool RunAutoExecute() {
 
     // The section's settings become the defaults of every later thread; its run-time
     // state does not.
-    thread.Interruptible = 1;
-    thread.ActiveFunc = thread.SuspendedFunc = nullptr;
-    thread.ActiveLabel = nullptr;
+    ForgetRunState(thread);
     thread.LastFoundWindow = nullptr;
-    thread.LastMsgBoxAnswer = 0;
-    thread.LinesRun = 0;
-    thread.LoopIndex = 0;
-    thread.LoopFile = nullptr;
-    thread.LoopRegEntry = nullptr;
-    thread.LoopReadLine = nullptr;
-    thread.LoopField = nullptr;
-    thread.DispatchingMessage = 0;
-    thread.DefaultGuiNumber = 0;
-    thread.IsPaused = 0;
-    thread.DialogOwnerGuiNumber = 99;
     DefaultThreadState() = thread;
     thread.UninterruptibleMs = 0;
     thread.TimersEnabled = 1;

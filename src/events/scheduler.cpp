@@ -30,22 +30,7 @@ void CALLBACK AutoExecTimeout(HWND window, UINT, UINT_PTR id, DWORD) {
     g_autoExecTimerRunning = false;
     if (!Script().AutoExecRunning || !ThreadStackExists()) return;
     ThreadState copy = ThreadStackBase();
-    copy.ActiveFunc = copy.SuspendedFunc = nullptr;
-    copy.ActiveLabel = nullptr;
-    copy.LoopIndex = 0;
-    copy.LoopFile = nullptr;
-    copy.LoopRegEntry = nullptr;
-    copy.LoopReadLine = nullptr;
-    copy.LoopField = nullptr;
-    copy.LastMsgBoxAnswer = 0;
-    copy.LastMsgBoxTimedOut = 0;
-    copy.OwnMsgBoxWindow = nullptr;
-    copy.DialogOwnerGuiNumber = 99;
-    copy.DefaultGuiNumber = 0;
-    copy.LinesRun = 0;
-    copy.IsPaused = 0;
-    copy.DispatchingMessage = 0;
-    copy.Interruptible = 1;
+    ForgetRunState(copy);
     DefaultThreadState() = copy;
 }
 

@@ -24,6 +24,25 @@ NumberFormatSettings& CurrentNumberFormat() { return g_current->NumberFormat; }
 
 ThreadState& DefaultThreadState() { return g_defaults; }
 
+void ForgetRunState(ThreadState& thread) {
+    thread.ActiveFunc = thread.SuspendedFunc = nullptr;
+    thread.ActiveLabel = nullptr;
+    thread.LoopIndex = 0;
+    thread.LoopFile = nullptr;
+    thread.LoopRegEntry = nullptr;
+    thread.LoopReadLine = nullptr;
+    thread.LoopField = nullptr;
+    thread.LastMsgBoxAnswer = 0;
+    thread.LastMsgBoxTimedOut = 0;
+    thread.OwnMsgBoxWindow = nullptr;
+    thread.DialogOwnerGuiNumber = 99;
+    thread.DefaultGuiNumber = 0;
+    thread.LinesRun = 0;
+    thread.IsPaused = 0;
+    thread.DispatchingMessage = 0;
+    thread.Interruptible = 1;
+}
+
 void ResetThreadDefaults(bool legacyDialect) {
     ThreadState fresh;
     if (legacyDialect) {

@@ -86,6 +86,11 @@ extern ThreadState* g_current;
 // The record of the running thread.
 inline ThreadState& CurrentThread() { return *thread_state_detail::g_current; }
 
+// Clears what belongs to one run of a thread rather than to its settings: the function,
+// label, loop items, MsgBox answer, GUI defaults, line count, pause and dispatch state; the
+// record is left interruptible. (The last found window is the caller's to decide.)
+void ForgetRunState(ThreadState& thread);
+
 // The record every new thread is copied from.
 ThreadState& DefaultThreadState();
 

@@ -52,6 +52,9 @@ inline void SetEmpty(ExprToken& token) {
 // reporting.
 const wchar_t* CopyToTemp(Evaluation& ev, const wchar_t* text, size_t chars);
 
+// A ByRef parameter that was an alias in an earlier call becomes an ordinary variable.
+void MakePlain(ScriptVar& var);
+
 // The OpCall at `ip`. On return `result` is the token to push (it may carry a Link), or
 // null when nothing is pushed; `next` is where evaluation continues. False when the
 // evaluation ends (ev.Failure or ev.EndEmpty set).

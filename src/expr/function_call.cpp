@@ -177,15 +177,6 @@ bool CallBuiltIn(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** params, i
 
 // ---- User-defined functions ----
 
-// A ByRef parameter that was an alias in an earlier call becomes an ordinary variable.
-void MakePlain(ScriptVar& var) {
-    if (var.Kind != KindAlias) return;
-    var.Kind = KindNormal;
-    var.ByteLength = 0;
-    var.Attributes &= FlagStatic;
-    if (var.Capacity && var.Contents != SharedEmptyText) var.Contents[0] = L'\0';
-}
-
 bool IsInsertedDefault(const ExprToken& token, const ParamDecl& param) {
     switch (param.DefaultKind) {
     case DefaultInteger: return token.Symbol == TokInteger && token.Integer == param.Default.Integer;
@@ -355,6 +346,14 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
 }
 
 }  // namespace
+
+void MakePlain(ScriptVar& var) {
+    if (var.Kind != KindAlias) return;
+    var.Kind = KindNormal;
+    var.ByteLength = 0;
+    var.Attributes &= FlagStatic;
+    if (var.Capacity && var.Contents != SharedEmptyText) var.Contents[0] = L'\0';
+}
 
 ScriptFunc* MemberGetRoutine() { return MemberRecord(InvokeGet); }
 ScriptFunc* MemberSetRoutine() { return MemberRecord(InvokeSet); }

@@ -4,21 +4,13 @@
 
 #include "exec/execute_lines.h"
 #include "expr/evaluate.h"
+#include "expr/evaluator_internal.h"
 #include "expr/expr_token.h"
 #include "loader/functions.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
 
 namespace {
-
-// A ByRef parameter left as an alias by an earlier call becomes an ordinary variable again.
-void MakePlain(ScriptVar& var) {
-    if (var.Kind != KindAlias) return;
-    var.Kind = KindNormal;
-    var.ByteLength = 0;
-    var.Attributes &= FlagStatic;
-    if (var.Capacity && var.Contents != SharedEmptyText) var.Contents[0] = L'\0';
-}
 
 ExecResult BindParameter(const ParamDecl& param, const int64_t* value) {
     ScriptVar& var = *param.Var;
