@@ -43,9 +43,10 @@ class Bench:
         self.runtime = root / "build" / "win" / "zorbin.exe"
         self.env = dict(os.environ, WINEDEBUG="-all")
 
-    def packed(self, script: Path) -> Path:
-        exe = self.work / (script.stem + ".exe")
-        subprocess.run([str(self.packer), str(script), "-o", str(exe), "--runtime", str(self.runtime)], check=True)
+    def packed(self, script: Path, runtime: Path = None) -> Path:
+        runtime = runtime or self.runtime
+        exe = self.work / (script.stem + ("" if runtime == self.runtime else "-" + runtime.stem) + ".exe")
+        subprocess.run([str(self.packer), str(script), "-o", str(exe), "--runtime", str(runtime)], check=True)
         return exe
 
     def command(self, engine: str, name: str, arg: str):
@@ -138,8 +139,12 @@ def measure(bench, opts):
     script = bench.work / "load20k.zrb"
     load_script(script)
     wall, _, _, code = bench.median(["wine", str(bench.packed(script))])
+    # Inside the process: a runtime that times the loading and stops there.
+    timed = bench.packed(script, bench.root / "build" / "win" / "zorbin-loadtime.exe")
+    inside = [float(bench.run_once(["wine", str(timed)])[2] or "nan") for _ in range(bench.runs)]
     figures["load"] = {"lines": 20000, "variables": 5000, "functions": 1000, "median_s": wall,
-                       "load_ms": max(0.0, wall - startup["zorbin"]) * 1000, "exit": code}
+                       "load_ms": max(0.0, wall - startup["zorbin"]) * 1000,
+                       "load_ms_in_process": statistics.median(inside), "exit": code}
 
     big = bench.work / "memory_big_string.zrb"
     big.write_text('#MaxMem 256\ns := "0123456789AB"\nLoop, 22\n    s .= s\nFileAppend, % StrLen(s) "`n", *\n')
@@ -160,7 +165,8 @@ def measure(bench, opts):
         flag = "" if row["outputs_agree"] else "   (outputs differ!)"
         print(f"{name:<16} {row['iterations']:>9} {cells}  {ratios}{flag}")
     print("startup (median s): " + ", ".join(f"{e} {startup[e]:.3f}" for e in ENGINES))
-    print(f"load 20,000 lines / 5,000 variables / 1,000 functions: {figures['load']['load_ms']:.1f} ms")
+    print(f"load 20,000 lines / 5,000 variables / 1,000 functions: {figures['load']['load_ms_in_process']:.1f} ms "
+          f"inside the process ({figures['load']['load_ms']:.1f} ms of wall time over the empty script)")
     m = figures["memory"]
     print(f"memory: empty script {m['empty_script_kb']} KB peak; 100 MB string adds {m['big_string_extra_kb']} KB")
     i = figures["idle"]
