@@ -7,6 +7,7 @@
 // FILE holds one step per line (blank lines and lines starting with ';' are skipped):
 //   wait [SECONDS]         until the main window exists (default 15 s); prints nothing
 //   gone [SECONDS]         until it no longer exists
+//   waitfile NAME [SECONDS]  until the script has written NAME beside its executable
 //   post MSG WPARAM LPARAM PostMessage to the main window
 //   send MSG WPARAM LPARAM SendMessage; prints "sent: RESULT"
 //   askpid MSG WPARAM      sends MSG; prints whether the answer is the window's process id
@@ -164,6 +165,19 @@ void RunStep(const std::vector<std::wstring>& words) {
         const double seconds = words.size() > 1 ? _wtof(words[1].c_str()) : 15.0;
         if (!WaitFor(step == L"wait", seconds))
             Print(L"driver: the main window %s\n", step == L"wait" ? L"did not appear" : L"did not go");
+    } else if (step == L"waitfile") {
+        // waitfile NAME [SECONDS]: until the script has written NAME beside its executable
+        // (a script tells the driver it has got somewhere).
+        const std::wstring path = g_exe.substr(0, g_exe.find_last_of(L'\\') + 1) + arg(1);
+        const DWORD limit = DWORD((words.size() > 2 ? _wtof(words[2].c_str()) : 15.0) * 1000);
+        const DWORD start = GetTickCount();
+        while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            if (GetTickCount() - start > limit) {
+                Print(L"driver: %s did not appear\n", arg(1).c_str());
+                break;
+            }
+            Sleep(20);
+        }
     } else if (step == L"post" || step == L"send") {
         HWND window = FindMain();
         if (!window) {
