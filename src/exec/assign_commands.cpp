@@ -12,6 +12,7 @@
 #include "loader/command_table.h"
 #include "loader/scopes.h"
 #include "loader/script_line.h"
+#include "values/builtin_vars.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
 
@@ -82,7 +83,18 @@ Number NumberOfVar(ScriptVar& var) {
 }
 
 Number NumberOfArg(const ScriptLine* line, int index) {
-    if (ScriptVar* var = ArgVariable(index)) return NumberOfVar(*var);
+    if (ScriptVar* var = ArgVariable(index)) {
+        // A built-in or clipboard variable's text was just fetched into the slot: it is not
+        // produced a second time.
+        ScriptVar* target = var->Resolved();
+        if (target->Kind == KindNormal) return NumberOfVar(*var);
+        if (IsLoopIndexVar(*target)) {
+            Number number;
+            number.Integer = CurrentThread().LoopIndex;
+            return number;
+        }
+        return NumberOfText(std::wstring_view(ArgText(index), ArgLength(line, index)));
+    }
     if (const int64_t* literal = ArgLiteral(line, index)) {
         Number number;
         number.Integer = *literal;

@@ -34,6 +34,24 @@ ExpansionBuffer g_expansion;
 
 constexpr size_t BufferGranule = 16384;
 
+// Buffers that nested lines gave back, kept for the next nested line: the lines of a
+// function called from an expression run while the calling line holds the buffer, and
+// would otherwise allocate and free one on every call. Only ordinary sizes are kept, so
+// that one huge expansion does not stay allocated.
+constexpr int MaxSpareBuffers = 8;
+constexpr size_t SpareBufferMaxChars = 4 * BufferGranule;
+ExpansionBuffer g_spares[MaxSpareBuffers];
+int g_spareCount = 0;
+
+void ReleaseBuffer(wchar_t* base, size_t size) {
+    if (!base) return;
+    if (size <= SpareBufferMaxChars && g_spareCount < MaxSpareBuffers) {
+        g_spares[g_spareCount++] = {base, size};
+        return;
+    }
+    std::free(base);
+}
+
 const wchar_t MemoryLimitMessage[] =
     L"Memory limit reached (see #MaxMem in the help file).  The current thread will exit.";
 const wchar_t OutOfMemoryMessage[] = L"Out of memory.  The current thread will exit.";
@@ -80,6 +98,10 @@ const int64_t* LiteralCell(const LineArg& arg) {
 
 bool GrowBuffer(size_t needed) {
     if (g_expansion.Size >= needed) return true;
+    if (!g_expansion.Base && g_spareCount) {
+        g_expansion = g_spares[--g_spareCount];
+        if (g_expansion.Size >= needed) return true;
+    }
     size_t size = (needed + BufferGranule - 1) / BufferGranule * BufferGranule;
     std::free(g_expansion.Base);
     g_expansion.Base = static_cast<wchar_t*>(std::malloc(size * sizeof(wchar_t)));
@@ -89,7 +111,7 @@ bool GrowBuffer(size_t needed) {
 
 // A line gives its buffer back; whatever nested lines left there in the meantime goes.
 void GiveBackBuffer(wchar_t* base, size_t size) {
-    if (g_expansion.Base && g_expansion.Base != base) std::free(g_expansion.Base);
+    if (g_expansion.Base && g_expansion.Base != base) ReleaseBuffer(g_expansion.Base, g_expansion.Size);
     g_expansion.Base = base;
     g_expansion.Size = size;
 }
@@ -157,11 +179,91 @@ ExecResult ResolveArgVars(ScriptLine* line, ScriptVar** vars) {
     return Ok;
 }
 
+namespace {
+
+// The argument at `index` is an expression and the only one that needs expanding.
+bool IsLoneExpression(const ScriptLine* line, int index) {
+    const LineArg& arg = line->Args[index];
+    return arg.Kind == PlainTextArg && arg.HoldsExpression && !IsOutputVarParam(line->Command, index + 1);
+}
+
+// The shape of most expression lines (:=, Return, an expression line, an IF expression,
+// While): one expression, after an output variable named at load time or nothing. The
+// general expansion below would come to the same slots, with far more steps.
+ExecResult PrepareLoneExpression(ScriptLine* line, int index, ScriptVar* output, ExprToken* valueToken) {
+    if (1 > ValueConfig().MaxMemBytes) return ReportLineError(line, MemoryLimitMessage);
+    if (!GrowBuffer(BufferGranule)) return ReportLineError(line, OutOfMemoryMessage);
+    wchar_t* base = g_expansion.Base;
+    size_t size = g_expansion.Size;
+    g_expansion.Base = nullptr;
+    g_expansion.Size = 0;
+    wchar_t* cursor = base;
+    ScriptVar* vars[2] = {output, nullptr};
+    ExecResult result = Ok;
+    wchar_t* text = EvaluateExpression(line, index, result, valueToken, cursor, base, size, vars, 0);
+    if (!text) {
+        GiveBackBuffer(base, size);
+        return result == Ok ? Fail : result;
+    }
+    if (index == 1) {
+        g_texts[0] = EmptyText;
+        g_lengths[0] = 0;
+        g_vars[0] = output;
+    }
+    g_texts[index] = text;
+    g_lengths[index] = *text ? std::wcslen(text) : 0;
+    g_vars[index] = nullptr;
+    g_count = index + 1;
+    GiveBackBuffer(base, size);
+    return Ok;
+}
+
+// An output variable named at load time followed by one %name% reference that is not a
+// variable parameter (x += y, x += A_Index): the reference's text is fetched into the buffer
+// as the general expansion would, and a number parameter also gets the variable.
+bool IsOutputAndReference(const ScriptLine* line) {
+    const LineArg& first = line->Args[0];
+    const LineArg& second = line->Args[1];
+    if (first.Kind != WriteVarArg || IsDynamicVarArg(first) || !first.Refs) return false;
+    if (second.Kind != PlainTextArg || second.HoldsExpression || !second.Length) return false;
+    const CommandId id = line->Command;
+    return IsSoleReference(second, ArgRefs(second)) && id != CmdLoop && !IsOutputVarParam(id, 2) &&
+           !IsInputVarParam(id, 2);
+}
+
+ExecResult PrepareOutputAndReference(ScriptLine* line) {
+    const LineArg& second = line->Args[1];
+    const ArgRef* refs = ArgRefs(second);
+    auto* source = static_cast<ScriptVar*>(refs[0].Target);
+    const size_t bound = ExpandedLengthBound(second);
+    const size_t needed = bound + 2;
+    if (needed > ValueConfig().MaxMemBytes) return ReportLineError(line, MemoryLimitMessage);
+    if (!GrowBuffer(needed)) return ReportLineError(line, OutOfMemoryMessage);
+    g_texts[0] = EmptyText;
+    g_lengths[0] = 0;
+    g_vars[0] = static_cast<ScriptVar*>(line->Args[0].Refs);
+    g_lengths[1] = ExpandArgInto(second, g_expansion.Base, bound);
+    g_texts[1] = g_expansion.Base;
+    g_vars[1] = IsNumericParam(line->Command, 2) ? source : nullptr;
+    g_count = 2;
+    return Ok;
+}
+
+}  // namespace
+
 ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t neededSize, ScriptVar** argVars) {
     const int count = line->ArgCount < MaxArgSlots ? line->ArgCount : MaxArgSlots;
     g_count = 0;
     if (count == 0) return Ok;
     const CommandId id = line->Command;
+
+    if (!argVars && neededSize < 0) {
+        if (count == 1 && IsLoneExpression(line, 0)) return PrepareLoneExpression(line, 0, nullptr, valueToken);
+        const LineArg& first = line->Args[0];
+        if (count == 2 && first.Kind == WriteVarArg && !IsDynamicVarArg(first) && first.Refs && IsLoneExpression(line, 1))
+            return PrepareLoneExpression(line, 1, static_cast<ScriptVar*>(first.Refs), valueToken);
+        if (count == 2 && IsOutputAndReference(line)) return PrepareOutputAndReference(line);
+    }
 
     ScriptVar* vars[MaxArgSlots];
     if (argVars) {
@@ -173,7 +275,7 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
     Source sources[MaxArgSlots];
     const wchar_t* texts[MaxArgSlots];
     size_t lengths[MaxArgSlots];
-    size_t bounds[MaxArgSlots] = {};
+    size_t bounds[MaxArgSlots];
     ScriptVar* slotVars[MaxArgSlots];
     size_t needed = 1;
     bool anyExpression = false;
@@ -182,6 +284,7 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
         const LineArg& arg = line->Args[i];
         texts[i] = EmptyText;
         lengths[i] = 0;
+        bounds[i] = 0;
         slotVars[i] = vars[i];
         if (arg.Kind == WriteVarArg || IsOutputVarParam(id, i + 1)) {
             sources[i] = Source::Empty;
@@ -261,7 +364,7 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
                 return result == Ok ? Fail : result;
             }
             texts[i] = text;
-            lengths[i] = std::wcslen(text);
+            lengths[i] = *text ? std::wcslen(text) : 0;
             break;
         }
         }

@@ -28,6 +28,8 @@ constexpr size_t BufferGranule = 16384;
 // A Return value at least this long is handed to the caller in a heap block of its own, so
 // that a variable can adopt it instead of copying it again.
 constexpr size_t HandOverChars = 64;
+// Expressions of fewer compiled tokens than this evaluate in arrays of the frame.
+constexpr int SmallExpressionTokens = 12;
 
 void SetInteger(ExprToken& token, int64_t value) {
     token.Symbol = TokInteger;
@@ -240,10 +242,28 @@ void FloatRules(uint32_t op, double a, double b, ExprToken& out) {
     }
 }
 
+// The integer a token is without any conversion: an integer, or a variable whose integer is
+// cached (such a variable holds no object and counts as an integer).
+inline bool QuickInteger(const ExprToken& token, int64_t& value) {
+    if (token.Symbol == TokInteger) {
+        value = token.Integer;
+        return true;
+    }
+    if (token.Symbol == TokVar) {
+        const ScriptVar* var = token.Var->Resolved();
+        if (var->Attributes & FlagIntCached) {
+            value = var->IntValue;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Binary(Evaluation& ev, uint32_t op, ExprToken& left, ExprToken& right, ExprToken& out) {
     // The common case, two integers, goes straight to the integer rules.
-    if (left.Symbol == TokInteger && right.Symbol == TokInteger && op != OpDivide && op != OpConcat) {
-        IntegerRules(op, left.Integer, right.Integer, out);
+    int64_t a, b;
+    if (op != OpDivide && op != OpConcat && QuickInteger(left, a) && QuickInteger(right, b)) {
+        IntegerRules(op, a, b, out);
         return true;
     }
     if (op == OpEqual || op == OpEqualCase || op == OpNotEqual) {
@@ -404,6 +424,18 @@ bool Assignment(Evaluation& ev, uint32_t op, ExprToken& left, ExprToken& right, 
             size_t length = 0;
             const wchar_t* text = TokenText(right, buffer, &length);
             if (target->AppendIfRoom(text, length)) {
+                SetVar(slot, var);
+                return true;
+            }
+            // A long text that outgrew its buffer: the buffer grows in place instead of the
+            // whole text being joined in a temporary and copied back.
+            if (target->Kind == KindNormal && target->AllocKind == AllocHeap && target->Capacity &&
+                !(target->Attributes & (FlagHoldsObject | FlagClipImage | FlagTextStale)) &&
+                !LiesInBuffer(*target, text)) {
+                if (target->AppendGrowing(text, length) != Ok) {
+                    ev.Failure = Fail;
+                    return false;
+                }
                 SetVar(slot, var);
                 return true;
             }
@@ -604,9 +636,17 @@ wchar_t* EvaluateExpression(ScriptLine* line, int argIndex, ExecResult& result, 
     ev.Command = line->Command;
     ev.Code = code;
     ev.End = end;
-    // Sized to this expression, so that recursion through function calls costs little stack.
-    ev.Slots = static_cast<ExprToken*>(alloca(size_t(end + 1) * sizeof(ExprToken)));
-    ev.Stack = static_cast<ExprToken**>(alloca(size_t(end + 1) * sizeof(ExprToken*)));
+    // Sized to this expression, so that recursion through function calls costs little stack;
+    // a short expression uses a small array of the frame instead.
+    ExprToken smallSlots[SmallExpressionTokens];
+    ExprToken* smallStack[SmallExpressionTokens];
+    if (end < SmallExpressionTokens) {
+        ev.Slots = smallSlots;
+        ev.Stack = smallStack;
+    } else {
+        ev.Slots = static_cast<ExprToken*>(alloca(size_t(end + 1) * sizeof(ExprToken)));
+        ev.Stack = static_cast<ExprToken**>(alloca(size_t(end + 1) * sizeof(ExprToken*)));
+    }
     for (int i = 0; i <= end; ++i) ev.Slots[i].Symbol = TokString;
     if (ev.Command == CmdAssignExpr && argIndex == 1 && argVars && argVars[0]) ev.Output = argVars[0];
 
@@ -620,7 +660,14 @@ wchar_t* EvaluateExpression(ScriptLine* line, int argIndex, ExecResult& result, 
             *r = token;
         } else if (symbol == TokDoubleDeref) {
             *r = token;
-            if (token.Aux < FastVarTagLimit) {
+            if (token.Aux == FastVarNone) {
+                // An ordinary variable that has a value is read in place (as ReadPlainVar would).
+                ScriptVar* var = token.Var->Resolved();
+                if (var->Kind == KindNormal && ((var->Attributes & (FlagHoldsObject | FlagTextStale)) || var->ByteLength))
+                    SetVar(*r, var);
+                else if (!ReadPlainVar(ev, *r))
+                    break;
+            } else if (token.Aux < FastVarTagLimit) {
                 if (!ReadPlainVar(ev, *r)) break;
             } else {
                 if (!ReadBuiltName(ev, *r)) break;

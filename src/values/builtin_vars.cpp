@@ -500,3 +500,5 @@ bool IsBuiltInVariableName(const wchar_t* name, size_t length) {
     if (!name || length == 0 || length > LongestName) return false;
     return SameName(L"ErrorLevel", name, length) || LookupBuiltInVar(name, length).Kind != KindNormal;
 }
+
+bool IsLoopIndexVar(const ScriptVar& var) { return var.Kind == KindBuiltIn && var.Getter == GetIndex; }

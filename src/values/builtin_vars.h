@@ -21,3 +21,7 @@ BuiltInVarInfo LookupBuiltInVar(const wchar_t* name, size_t length);
 // built-in table's, Clipboard, ClipboardAll and ErrorLevel (an ordinary variable that
 // commands share with every function).
 bool IsBuiltInVariableName(const wchar_t* name, size_t length);
+
+// The loop index variable (A_Index), whose value a command may take as the thread's number
+// instead of parsing the text it formats.
+bool IsLoopIndexVar(const ScriptVar& var);

@@ -126,6 +126,10 @@ struct ScriptVar {
     ExecResult CloseDirectWrite(bool binary = false);
     // In-place append while the buffer has room to spare; false: assign the whole text.
     bool AppendIfRoom(const wchar_t* text, size_t chars);
+    // Appends to the current text of a heap buffer (no object, no stale text, `text` not in
+    // the buffer), growing the buffer to what assigning the whole text would give it. Fail
+    // has been reported (#MaxMem, out of memory: the variable keeps its text).
+    ExecResult AppendGrowing(const wchar_t* text, size_t chars);
     // Takes ownership of a malloc'd text of `chars` characters (terminated).
     ExecResult AdoptBuffer(wchar_t* heapBuffer, size_t chars);
 
@@ -216,9 +220,14 @@ struct LocalBackupRecord {
 };
 static_assert(sizeof(void*) != 4 || sizeof(LocalBackupRecord) == 32, "LocalBackupRecord is 32 bytes");
 
+// A recursive call of a function with few locals saves them in the backup itself, without a
+// heap block. The backup stays where it was made until RestoreLocals (Records may point
+// into it).
+constexpr uint32_t InlineBackupRecords = 4;
 struct LocalBackup {
-    LocalBackupRecord* Records = nullptr;  // heap array, freed by RestoreLocals
+    LocalBackupRecord* Records = nullptr;  // Inline, or a heap array freed by RestoreLocals
     uint32_t Count = 0;
+    LocalBackupRecord Inline[InlineBackupRecords];
 };
 
 // A function's local variables: its sorted list and its not-yet-merged list.

@@ -47,11 +47,14 @@ void ForEachLocal(const LocalVarLists& locals, Visit visit) {
 }  // namespace
 
 bool BackupLocals(const LocalVarLists& locals, LocalBackup& saved) {
-    saved = {};
+    saved.Records = nullptr;
+    saved.Count = 0;
     const uint64_t count = uint64_t(locals.VarCount) + locals.RecentCount;
     if (count == 0) return true;
     if (count * sizeof(LocalBackupRecord) > SIZE_MAX) return false;
-    auto* records = static_cast<LocalBackupRecord*>(std::malloc(size_t(count) * sizeof(LocalBackupRecord)));
+    auto* records = count <= InlineBackupRecords
+                        ? saved.Inline
+                        : static_cast<LocalBackupRecord*>(std::malloc(size_t(count) * sizeof(LocalBackupRecord)));
     if (!records) return false;
     uint32_t used = 0;
     ForEachLocal(locals, [&](ScriptVar& var) {
@@ -66,9 +69,19 @@ void RestoreLocals(const LocalVarLists& locals, LocalBackup& saved) {
     // What the inner layer left is released, including locals it created; an alias's
     // target belongs to the caller and is not touched.
     ForEachLocal(locals, [](ScriptVar& var) {
-        if (var.Kind != KindAlias && !(var.Attributes & FlagStatic)) var.FreeContents(FreeReleaseMemory);
+        if (var.Kind == KindAlias || (var.Attributes & FlagStatic)) return;
+        if (var.Kind == KindNormal && !(var.Attributes & FlagHoldsObject) && var.AllocKind != AllocArena &&
+            !(var.AllocKind == AllocHeap && var.Capacity)) {
+            // Nothing to release (a number, or no text): what FreeContents would do, in place.
+            var.Attributes &= FlagsKeptOnNewText;
+            var.ByteLength = 0;
+            return;
+        }
+        var.FreeContents(FreeReleaseMemory);
     });
+    if (!saved.Records) return;
     for (uint32_t i = 0; i < saved.Count; ++i) PutBack(saved.Records[i]);
-    std::free(saved.Records);
-    saved = {};
+    if (saved.Records != saved.Inline) std::free(saved.Records);
+    saved.Records = nullptr;
+    saved.Count = 0;
 }

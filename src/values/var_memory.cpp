@@ -190,6 +190,28 @@ bool ScriptVar::AppendIfRoom(const wchar_t* text, size_t chars) {
     return true;
 }
 
+ExecResult ScriptVar::AppendGrowing(const wchar_t* text, size_t chars) {
+    if (Kind == KindAlias) return AliasTarget->AppendGrowing(text, chars);
+    const size_t length = ByteLength / 2;
+    const uint64_t need = (uint64_t(length) + chars + 1) * sizeof(wchar_t);
+    if (need > ValueConfig().MaxMemBytes) return ReportRunTimeError(MemoryLimitMessage);
+    if (Capacity < need) {
+        uint64_t bytes = HeapBlockBytes(need, false);
+        if (bytes > ValueConfig().MaxMemBytes) bytes = ValueConfig().MaxMemBytes;
+        // The old text is kept by the reallocation instead of being built again elsewhere.
+        void* block = bytes <= UINT32_MAX && bytes <= SIZE_MAX ? std::realloc(Contents, size_t(bytes)) : nullptr;
+        if (!block) return ReportRunTimeError(OutOfMemoryMessage);
+        Contents = static_cast<wchar_t*>(block);
+        Capacity = uint32_t(bytes);
+        Attributes &= uint8_t(~FlagNeverCache);
+    }
+    std::memcpy(Contents + length, text, chars * sizeof(wchar_t));
+    Contents[length + chars] = L'\0';
+    ByteLength = uint32_t((length + chars) * sizeof(wchar_t));
+    Attributes &= FlagsKeptOnNewText;
+    return Ok;
+}
+
 void ScriptVar::SetTextLength(size_t chars) {
     if (Kind == KindAlias) return AliasTarget->SetTextLength(chars);
     if (Kind != KindNormal) return;

@@ -178,6 +178,43 @@ TEST_F(ScriptVarTest, maxmem_refuses_an_assignment_with_the_message_and_keeps_th
     EXPECT_EQ(TextOf(var), L"old");
 }
 
+TEST_F(ScriptVarTest, growing_append_gives_the_buffer_an_assignment_of_the_whole_text_would_get) {
+    struct Case {
+        size_t before;  // characters already there (on the heap)
+        size_t added;
+    } cases[] = {{64, 300}, {259, 30}, {259, 1}, {163830, 20000}, {200000, 30000}};
+    for (const Case& c : cases) {
+        std::wstring before(c.before, L'a'), added(c.added, L'b');
+        ScriptVar& grown = NewVar();
+        ScriptVar& assigned = NewVar();
+        ASSERT_EQ(grown.AssignText(before.c_str()), Ok);
+        ASSERT_EQ(grown.AllocKind, AllocHeap);
+        ASSERT_EQ(grown.AppendGrowing(added.c_str(), added.size()), Ok);
+        ASSERT_EQ(assigned.AssignText(before.c_str()), Ok);
+        ASSERT_EQ(assigned.AssignText((before + added).c_str()), Ok);
+        EXPECT_EQ(TextOf(grown), before + added) << c.before;
+        EXPECT_EQ(grown.Capacity, assigned.Capacity) << c.before;
+        grown.FreeContents(FreeReleaseMemory);
+        assigned.FreeContents(FreeReleaseMemory);
+    }
+}
+
+TEST_F(ScriptVarTest, growing_append_past_maxmem_reports_and_keeps_the_text) {
+    ValueConfig().MaxMemBytes = 1000;
+    ScriptVar& var = NewVar();
+    ASSERT_EQ(var.AssignText(std::wstring(300, L'a').c_str()), Ok);
+    ASSERT_EQ(var.AssignInteger(5), Ok);
+    ASSERT_EQ(var.AssignText(std::wstring(300, L'a').c_str()), Ok);
+    StdErrCapture err;
+    EXPECT_EQ(var.AppendGrowing(std::wstring(199, L'b').c_str(), 199), Ok);  // 1000 bytes with the terminator
+    EXPECT_EQ(var.Capacity, 1000u);
+    EXPECT_EQ(var.ToInteger(false), 0);  // the cached number went with the old text
+    EXPECT_EQ(err.Text(), L"");
+    EXPECT_EQ(var.AppendGrowing(L"c", 1), Fail);
+    EXPECT_EQ(err.Text(), ReportedLine(MemoryLimitMessage));
+    EXPECT_EQ(TextOf(var), std::wstring(300, L'a') + std::wstring(199, L'b'));
+}
+
 TEST_F(ScriptVarTest, maxmem_can_be_bypassed_except_through_an_alias) {
     ValueConfig().MaxMemBytes = 1000;
     ScriptVar& target = NewVar(L"target");
@@ -535,6 +572,31 @@ TEST_F(ScriptVarTest, nested_recursion_restores_every_layer) {
     call(0);
     EXPECT_EQ(deepest, 6);
     EXPECT_EQ(TextOf(depthVar), L"0");
+}
+
+TEST_F(ScriptVarTest, recursion_restores_locals_whether_few_or_many) {
+    // Up to InlineBackupRecords locals are saved in the backup itself, more in a heap block.
+    for (uint32_t count : {1u, InlineBackupRecords, InlineBackupRecords + 3}) {
+        std::vector<ScriptVar*> locals;
+        for (uint32_t i = 0; i < count; ++i) locals.push_back(&NewVar(L"local", true));
+        LocalVarLists lists{locals.data(), count, nullptr, 0};
+        for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(locals[i]->AssignText(std::to_wstring(i).c_str()), Ok);
+        LocalBackup outer;
+        ASSERT_TRUE(BackupLocals(lists, outer));
+        EXPECT_EQ(outer.Count, count);
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(TextOf(*locals[i]), L"") << count;
+            ASSERT_EQ(locals[i]->AssignText(std::wstring(200 + i, L'x').c_str()), Ok);
+        }
+        LocalBackup inner;  // a second layer while the first is saved
+        ASSERT_TRUE(BackupLocals(lists, inner));
+        for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(locals[i]->AssignInteger(-int64_t(i)), Ok);
+        RestoreLocals(lists, inner);
+        for (uint32_t i = 0; i < count; ++i) EXPECT_EQ(TextOf(*locals[i]), std::wstring(200 + i, L'x')) << count;
+        RestoreLocals(lists, outer);
+        EXPECT_EQ(outer.Records, nullptr);
+        for (uint32_t i = 0; i < count; ++i) EXPECT_EQ(TextOf(*locals[i]), std::to_wstring(i)) << count;
+    }
 }
 
 TEST_F(ScriptVarTest, function_record_with_no_locals_saves_nothing) {
