@@ -31,7 +31,7 @@ bool RunMessageMonitor(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
     if (monitor->InstanceCount >= monitor->MaxThreads || CurrentThread().Priority > 0) return false;
 
     ThreadLaunchFrame frame;
-    if (!BeginThread(frame, 0, firstLine ? CommandId(firstLine->Command) : CmdNoCommand)) return false;
+    if (!BeginThread(frame, 0, firstLine ? firstLine->Command : CommandId(CmdNoCommand))) return false;
     ThreadState& thread = CurrentThread();
     HWND topLevel = window ? GetAncestor(window, GA_ROOT) : nullptr;
     thread.LastFoundWindow = topLevel;

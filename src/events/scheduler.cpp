@@ -123,7 +123,7 @@ bool ThreadLimitAllows(const ScriptLine* firstLine) {
 }
 
 CommandId FirstCommandOf(const ScriptLabel* label) {
-    return label && label->Line ? CommandId(label->Line->Command) : CmdNoCommand;
+    return label && label->Line ? label->Line->Command : CommandId(CmdNoCommand);
 }
 
 bool BeginThread(ThreadLaunchFrame& frame, int32_t priority, CommandId firstCommand) {
