@@ -2,6 +2,7 @@
 import os
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 IDLE_SECONDS = 10
@@ -21,21 +22,45 @@ def wine_path(path: Path) -> str:
     return "Z:" + str(path.resolve()).replace("/", "\\")
 
 
+def process_cpu_seconds(name):
+    """User + system CPU of every thread of the processes whose command line holds `name`."""
+    ticks = 0
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            if name not in open(f"/proc/{pid}/cmdline", "rb").read().decode(errors="replace"):
+                continue
+            for task in os.listdir(f"/proc/{pid}/task"):
+                fields = open(f"/proc/{pid}/task/{task}/stat").read().rsplit(")", 1)[1].split()
+                ticks += int(fields[11]) + int(fields[12])
+        except OSError:
+            continue
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
 def measure_idle(bench):
-    """CPU seconds of an idle #Persistent script over IDLE_SECONDS, minus those of a script
-    that starts and exits at once (the start-up and the exit)."""
+    """CPU seconds an idle #Persistent script spends over IDLE_SECONDS, read from the
+    process's own counters once it is up and again at the end, so that start-up and exit do
+    not count."""
     idle = bench.work / "idle_resident.zrb"
     idle.write_text("#Persistent\n")
-    quick = bench.work / "idle_quick.zrb"
-    quick.write_text("ExitApp\n")
-    steps = bench.work / "idle.steps"
-    steps.write_text(f"wait\nsleep {IDLE_SECONDS * 1000}\npost 0x10 0 0\n")
     exe = bench.packed(idle)
-    driver = ["wine", str(bench.root / "build" / "win" / "win_driver.exe"), "--exe", wine_path(exe),
-              "--steps", wine_path(steps)]
-    idle_cpu = cpu_seconds_of(["wine", str(exe)], bench.env,
-                              lambda: subprocess.run(driver, env=bench.env, stdout=subprocess.DEVNULL,
-                                                     stderr=subprocess.DEVNULL))
-    quick_cpu = min(cpu_seconds_of(["wine", str(bench.packed(quick))], bench.env) for _ in range(3))
-    return {"idle_seconds": IDLE_SECONDS, "cpu_s": idle_cpu, "startup_cpu_s": quick_cpu,
-            "idle_cpu_s": max(0.0, idle_cpu - quick_cpu)}
+    driver = ["wine", str(bench.root / "build" / "win" / "win_driver.exe"), "--exe", wine_path(exe), "--steps"]
+    steps = {}
+    for step in ("wait", "post 0x10 0 0"):
+        path = bench.work / f"idle_{step.split()[0]}.steps"
+        path.write_text(step + "\n")
+        steps[step.split()[0]] = wine_path(path)
+    figures = {}
+
+    def beside():
+        subprocess.run(driver + [steps["wait"]], env=bench.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1)  # the rest of start-up
+        before = process_cpu_seconds(exe.name)
+        time.sleep(IDLE_SECONDS)
+        figures["idle_cpu_s"] = process_cpu_seconds(exe.name) - before
+        subprocess.run(driver + [steps["post"]], env=bench.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    total = cpu_seconds_of(["wine", str(exe)], bench.env, beside)
+    return {"idle_seconds": IDLE_SECONDS, "cpu_s": total, "idle_cpu_s": figures.get("idle_cpu_s", float("nan"))}

@@ -30,6 +30,10 @@ WORKLOADS = {
     "legacy_commands": 200_000,
 }
 ENGINES = ("zorbin", "jscript", "vbscript", "python")
+# Engines fast enough that N iterations take little longer than their start-up: they run
+# this many times as many.
+FAST_ENGINES = ("zorbin", "python")
+FAST_ENGINE_FACTOR = 4
 
 
 class Bench:
@@ -70,6 +74,20 @@ class Bench:
             proc.returncode = os.waitstatus_to_exitcode(status)
             out.seek(0)
             return wall, usage.ru_maxrss, out.read().decode(errors="replace").strip(), proc.returncode
+
+    def paired_cost(self, cmd_n, cmd_2n, n):
+        """Median wall time of N iterations, and the median seconds per iteration of the
+        paired 2N-minus-N differences of wall time; the output and exit code of the last N run.
+        (CPU time would be steadier, but Wine's script host runs the script in a process the
+        measured one does not wait for.)"""
+        self.run_once(cmd_n)  # warm-up
+        walls, diffs = [], []
+        for _ in range(self.runs):
+            wall, _, out, code = self.run_once(cmd_n)
+            wall_2n = self.run_once(cmd_2n)[0]
+            walls.append(wall)
+            diffs.append(wall_2n - wall)
+        return statistics.median(walls), max(0.0, statistics.median(diffs)) / n, out, code
 
     def median(self, cmd, runs=None):
         self.run_once(cmd)  # warm-up: caches, the Wine server
@@ -127,12 +145,15 @@ def measure(bench, opts):
         n = max(1, int(base * opts.scale))
         row = {"iterations": n}
         for engine in ENGINES:
-            wall, rss, out, code = bench.median(bench.command(engine, name, str(n)))
-            wall2, _, _, _ = bench.median(bench.command(engine, name, str(2 * n)))
-            per_ns = max(0.0, wall2 - wall) / n * 1e9
-            row[engine] = {"median_s": wall, "median_2n_s": wall2, "per_iteration_ns": per_ns, "output": out,
+            m = n * FAST_ENGINE_FACTOR if engine in FAST_ENGINES else n
+            wall, per_s, out, code = bench.paired_cost(bench.command(engine, name, str(m)),
+                                                       bench.command(engine, name, str(2 * m)), m)
+            row[engine] = {"iterations": m, "median_s": wall, "per_iteration_ns": per_s * 1e9, "output": out,
                            "exit": code}
-        outputs = {row[e]["output"] for e in ENGINES}
+        # The outputs are compared at the same N.
+        outputs = {row[e]["output"] for e in ENGINES if e not in FAST_ENGINES}
+        if FAST_ENGINE_FACTOR != 1:
+            outputs |= {bench.run_once(bench.command(e, name, str(n)))[2] for e in FAST_ENGINES}
         row["outputs_agree"] = len(outputs) == 1
         figures["workloads"][name] = row
 
@@ -170,8 +191,8 @@ def measure(bench, opts):
     m = figures["memory"]
     print(f"memory: empty script {m['empty_script_kb']} KB peak; 100 MB string adds {m['big_string_extra_kb']} KB")
     i = figures["idle"]
-    print(f"idle resident script: {i['idle_cpu_s']:.3f} s CPU over {i['idle_seconds']} s "
-          f"(whole process {i['cpu_s']:.3f} s, of which start-up and exit {i['startup_cpu_s']:.3f} s)")
+    print(f"idle resident script: {i['idle_cpu_s']:.3f} s CPU over {i['idle_seconds']} s of idling "
+          f"(whole process with start-up and exit: {i['cpu_s']:.3f} s)")
     if opts.json:
         text = json.dumps(figures, indent=2)
         if opts.json == "-":
