@@ -126,9 +126,9 @@ CommandId FirstCommandOf(const ScriptLabel* label) {
     return label && label->Line ? label->Line->Command : CommandId(CmdNoCommand);
 }
 
-bool BeginThread(ThreadLaunchFrame& frame, int32_t priority, CommandId firstCommand) {
+bool BeginThread(ThreadLaunchFrame& frame, int32_t priority, CommandId firstCommand, bool skipUninterruptible) {
     SaveErrorLevel(frame);
-    if (!StartThreadState(true, priority, false, firstCommand)) return false;
+    if (!StartThreadState(true, priority, skipUninterruptible, firstCommand)) return false;
     ExecutionPacing& pacing = Pacing();
     pacing.LastRestTime = pacing.LastPeekTime = GetTickCount();
     return true;
@@ -192,8 +192,6 @@ bool IsPumpTimerMessage(const MSG& msg) {
     return g_threadTimerId && msg.wParam == g_threadTimerId;
 }
 
-bool PumpTimerRunning() { return g_pumpTimerRunning; }
-
 bool PumpTimerStillNeeded() { return EnabledTimerCount() > 0 || g_joystickPoller; }
 
 void SetJoystickPoller(JoystickPoller poller) {
@@ -201,7 +199,6 @@ void SetJoystickPoller(JoystickPoller poller) {
     if (poller) StartPumpTimer();
 }
 
-bool HasJoystickPoller() { return g_joystickPoller != nullptr; }
 
 void PollJoysticks() {
     if (g_joystickPoller) g_joystickPoller();
@@ -210,13 +207,9 @@ void PollJoysticks() {
 bool RunOnExitThread(ScriptLabel* label) {
     ThreadLaunchFrame frame;
     // The exit routine runs whatever the interruption settings: skip the uninterruptible start.
-    SaveErrorLevel(frame);
-    if (!StartThreadState(true, 0, true, FirstCommandOf(label))) return false;
-    ThreadState& thread = CurrentThread();
-    thread.DispatchedMsg = 0;
-    thread.DispatchingMessage = 0;
-    ExecutionPacing& pacing = Pacing();
-    pacing.LastRestTime = pacing.LastPeekTime = GetTickCount();
+    if (!BeginThread(frame, 0, FirstCommandOf(label), true)) return false;
+    CurrentThread().DispatchedMsg = 0;
+    CurrentThread().DispatchingMessage = 0;
     const ExecResult result = RunLabel(label);
     if (result == Fail || result == Fatal) return false;
     EndThread(frame);

@@ -56,7 +56,8 @@ ExecResult RunEventThread(ScriptLabel* label, int32_t priority, ThreadPreparer p
                           void* context = nullptr);
 
 // The begin and end halves, for launchers that run something other than a plain label.
-bool BeginThread(ThreadLaunchFrame& frame, int32_t priority, CommandId firstCommand);
+bool BeginThread(ThreadLaunchFrame& frame, int32_t priority, CommandId firstCommand,
+                 bool skipUninterruptible = false);
 void EndThread(const ThreadLaunchFrame& frame);
 
 // The OnExit routine as a thread of its own (the exit module's runner); false when its
@@ -72,7 +73,6 @@ void StopAutoExecuteTimer();
 // joystick hotkey needs polling.
 void StartPumpTimer();
 void StopPumpTimer();
-bool PumpTimerRunning();
 // A tick of the pump timer.
 bool IsPumpTimerMessage(const MSG& msg);
 // Whether anything besides an ending wait still needs the pump timer.
@@ -81,7 +81,6 @@ bool PumpTimerStillNeeded();
 // Joystick hotkeys register their poll here; the pump calls it on every tick.
 using JoystickPoller = void (*)();
 void SetJoystickPoller(JoystickPoller poller);
-bool HasJoystickPoller();
 void PollJoysticks();
 
 // Timer ids on the main window.

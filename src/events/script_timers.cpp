@@ -53,7 +53,8 @@ void Disable(TimerEntry& timer) {
     if (!timer.Enabled) return;
     timer.Enabled = false;
     // A wait still in progress keeps the pump timer: it would never wake without it.
-    if (--g_enabledCount == 0 && !HasJoystickPoller() && PumpNesting() == 0) StopPumpTimer();
+    --g_enabledCount;
+    if (!PumpTimerStillNeeded() && PumpNesting() == 0) StopPumpTimer();
 }
 
 // Leading blanks, an optional sign, decimal or 0x-hexadecimal digits.

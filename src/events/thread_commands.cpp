@@ -82,7 +82,7 @@ ExecResult CriticalCommand(ScriptLine* line) {
     return Ok;
 }
 
-ExecResult ThreadCommand(ScriptLine* line) {
+ExecResult ThreadCommand(ScriptLine*) {
     const wchar_t* first = ArgText(1);
     const wchar_t* second = ArgText(2);
     ExecutionPacing& pacing = Pacing();
@@ -100,7 +100,6 @@ ExecResult ThreadCommand(ScriptLine* line) {
         default:
             break;
     }
-    (void)line;
     return Ok;
 }
 
