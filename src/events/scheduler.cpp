@@ -199,7 +199,6 @@ void SetJoystickPoller(JoystickPoller poller) {
     if (poller) StartPumpTimer();
 }
 
-
 void PollJoysticks() {
     if (g_joystickPoller) g_joystickPoller();
 }
