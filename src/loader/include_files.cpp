@@ -74,7 +74,9 @@ bool TryIncludeLine(ReaderSession& session, const wchar_t* line, size_t n, ExecR
         case IncludeSource::Kind::File:
             break;
     }
-    if (!again && !state->Taken.insert(IncludePathKey(path)).second) {
+    // A file read by either directive is one that #Include does not read again.
+    const bool takenBefore = !state->Taken.insert(IncludePathKey(path)).second;
+    if (takenBefore && !again) {
         result = Ok;
         return true;
     }

@@ -70,6 +70,8 @@ PathParts Split(std::string_view s, char separator) {
         parts.Root = std::string(s.substr(0, 2));
         parts.Absolute = true;
         s.remove_prefix(2);
+    } else if (!s.empty() && IsSeparator(s[0])) {
+        parts.Absolute = true;  // on the drive or share of whatever it is resolved against
     }
     AddComponents(s, parts);
     return parts;

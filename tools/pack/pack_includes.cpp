@@ -135,7 +135,7 @@ private:
                 continue;
             }
             if (probed.Kind != Found::File) continue;
-            if (!line.Again && !taken_.insert(key).second) continue;
+            if (!taken_.insert(key).second && !line.Again) continue;
             if (depth + 1 > MaxIncludeDepth) continue;
             // A file read again from the same folder leaves the same folder behind, so
             // its walk is done once; this also ends a file that takes itself in again.
