@@ -17,6 +17,9 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.drive    steps for win_driver.exe, run beside the script (find its main window, post
                 messages, read its text area, start more copies, count tray icons)
   NAME.drive.out  what the driver is expected to print (empty when absent)
+  NAME.identity a path relative to the packed executable's folder: the executable is packed to
+                present itself as that path (--identity), and the driver finds its main
+                window by that title
   NAME.run      the script runs through "./zorbin run" as a user runs it, not packed beside
                 the test's output (no .pack, .truncate, .winpack, .dialogs or .drive); the
                 test fails when the run leaves any file beside the script
@@ -182,6 +185,9 @@ class Runner:
         exe_dir.mkdir(parents=True, exist_ok=True)
         exe = exe_dir / (script.stem + (".pel" if script.suffix.lower() == ".pel" else ".exe"))
         extra = side(".pack").read_text().split() if side(".pack").exists() else []
+        presented = exe_dir / side(".identity").read_text().strip() if side(".identity").exists() else None
+        if presented:
+            extra += ["--identity", str(presented)]
         packer = [str(self.packer)]
         if side(".winpack").exists():
             packer = ["wine", str(self.win / "zorbin-pack.exe")]
@@ -211,6 +217,8 @@ class Runner:
             def beside():
                 driver = ["wine", str(self.win / "win_driver.exe"), "--exe", wine_path(exe),
                           "--steps", wine_path(side(".drive"))]
+                if presented:
+                    driver += ["--title", wine_path(presented)]
                 driven["result"] = run_process(driver, self.env, timeout)
         code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
         script_dir = wine_path(exe_dir)
