@@ -20,6 +20,7 @@
 #include "objects/object.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
+#include "windows/window_commands.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ int ProgramMain(HINSTANCE instance) {
     HandleSingleInstance();
     DisableForegroundLockTimeout();
     InstallEventLoop();
+    InstallWindowSearch();
     if (!CreateMainWindow()) EndProcess(2);
     // Hotkeys are activated here once their subsystem exists.
     InstallExecutorHooks();
