@@ -8,6 +8,7 @@
 
 #include "commands/file_append.h"
 #include "commands/message_box.h"
+#include "commands/process_commands.h"
 #include "core/error_report.h"
 #include "events/message_pump.h"
 #include "events/script_timers.h"
@@ -119,6 +120,15 @@ ExecResult ExecuteCommand(ScriptLine* line) {
         return FileAppendCommand(line);
     case CmdMsgBox:
         return MsgBoxCommand(line);
+    case CmdRun:
+    case CmdRunWait:
+        return RunCommand(line);
+    case CmdRunAs:
+        return RunAsCommand(line);
+    case CmdProcess:
+        return ProcessCommand(line);
+    case CmdShutdown:
+        return ShutdownCommand(line);
     case CmdListLines:
         return ListLines(line);
     case CmdListVars:
