@@ -372,6 +372,13 @@ ScriptLine* CurrentLine() { return g_currentLine; }
 const LineHistoryEntry* LineHistory() { return g_history; }
 int LineHistoryIndex() { return g_historyIndex; }
 
+void RecordLineAgain(ScriptLine* line, DWORD startTick) {
+    const int newest = g_historyIndex == 0 ? LineHistorySize - 1 : g_historyIndex - 1;
+    if (g_history[newest].Line == line) return;
+    g_history[g_historyIndex] = {line, startTick};
+    if (++g_historyIndex >= LineHistorySize) g_historyIndex = 0;
+}
+
 void ForgetNewestLineHistoryEntry() {
     g_historyIndex = g_historyIndex == 0 ? LineHistorySize - 1 : g_historyIndex - 1;
     g_history[g_historyIndex] = {nullptr, 0};
