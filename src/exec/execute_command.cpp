@@ -23,6 +23,7 @@
 #include "loader/script_line.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
+#include "windows/window_commands.h"
 
 namespace {
 
@@ -158,6 +159,35 @@ ExecResult ExecuteCommand(ScriptLine* line) {
         return OnExitCommand(line);
     case CmdReload:
         return ReloadCommand(line);
+
+    case CmdWinActivate: return WinActivateCommand(line);
+    case CmdWinActivateBottom: return WinActivateBottomCommand(line);
+    case CmdWinWait:
+    case CmdWinWaitClose:
+    case CmdWinWaitActive:
+    case CmdWinWaitNotActive: return WinWaitCommand(line);
+    case CmdWinMinimize:
+    case CmdWinMaximize:
+    case CmdWinRestore:
+    case CmdWinHide:
+    case CmdWinShow: return WinShowStateCommand(line);
+    case CmdWinMinimizeAll: return WinMinimizeAllCommand(line);
+    case CmdWinMinimizeAllUndo: return WinMinimizeAllUndoCommand(line);
+    case CmdWinClose: return WinCloseCommand(line);
+    case CmdWinKill: return WinKillCommand(line);
+    case CmdWinMove: return WinMoveCommand(line);
+    case CmdWinMenuSelectItem: return WinMenuSelectItemCommand(line);
+    case CmdWinSet: return WinSetCommand(line);
+    case CmdWinSetTitle: return WinSetTitleCommand(line);
+    case CmdWinGetTitle: return WinGetTitleCommand(line);
+    case CmdWinGetClass: return WinGetClassCommand(line);
+    case CmdWinGet: return WinGetCommand(line);
+    case CmdWinGetPos: return WinGetPosCommand(line);
+    case CmdWinGetText: return WinGetTextCommand(line);
+    case CmdGroupAdd: return GroupAddCommand(line);
+    case CmdGroupActivate: return GroupActivateCommand(line);
+    case CmdGroupDeactivate: return GroupDeactivateCommand(line);
+    case CmdGroupClose: return GroupCloseCommand(line);
 
     // Lines that the executor carries out itself, or that have no routine of their own.
     case CmdElse:
