@@ -57,19 +57,19 @@ void ReadHolder(ExprToken& holder, NativeCallResult& out) {
 NativeCallResult CallFunctionWithIntegers(ScriptFunc* func, const int64_t* args, int count) {
     NativeCallResult out;
     if (!func || func->BuiltIn) {
-        out.Outcome = Fail;
+        out.Outcome = ExecResult::Fail;
         return out;
     }
     LocalBackup backup;
     if (func->ActiveCalls > 0 && !BackupLocals(*func, backup)) {
-        out.Outcome = Fail;
+        out.Outcome = ExecResult::Fail;
         return out;
     }
     const int declared = func->Params ? int(func->DeclaredParams) : 0;
     for (int i = 0; i < declared; ++i) {
-        if (BindParameter(func->Params[i], i < count ? &args[i] : nullptr) != Ok) {
+        if (BindParameter(func->Params[i], i < count ? &args[i] : nullptr) != ExecResult::Ok) {
             RestoreLocals(*func, backup);
-            out.Outcome = Fail;
+            out.Outcome = ExecResult::Fail;
             return out;
         }
     }

@@ -1,4 +1,5 @@
 #include "loader/script_source.h"
+#include "base/messages.h"
 
 #include <windows.h>
 
@@ -36,7 +37,7 @@ bool ExtractScriptText(const wchar_t* exePath, std::vector<uint8_t>& fileBytes, 
                                ? ArchiveOpen(fileBytes.data(), fileBytes.size(), archive)
                                : ArchiveStatus::Corrupted;
     if (status == ArchiveStatus::Corrupted) {
-        ShowErrorBox(L"EXE corrupted", exePath);
+        ShowErrorBox(MessageText(Msg::ExeCorrupted), exePath);
         return false;
     }
     if (status == ArchiveStatus::Ok) {
@@ -46,6 +47,6 @@ bool ExtractScriptText(const wchar_t* exePath, std::vector<uint8_t>& fileBytes, 
             return true;
         }
     }
-    ShowErrorBox(L"Could not extract script from EXE.", exePath);
+    ShowErrorBox(MessageText(Msg::ScriptNotInExe), exePath);
     return false;
 }

@@ -1,0 +1,109 @@
+#pragma once
+// Every command routine, grouped by the file that holds it. Each is named in its row of the
+// command table and reached only through that row (ExecuteCommand, EvaluateCondition). A
+// routine takes the line whose arguments are expanded; a failure is reported inside it, the
+// result only passed on.
+#include "base/exec_result.h"
+
+struct ScriptLine;
+
+// execute_command.cpp (exec): the rows' defaults.
+// Reports "<Command> is not available yet." and ends the thread.
+ExecResult CommandNotAvailable(ScriptLine* line);
+CondResult ConditionNotAvailable(ScriptLine* line);
+// Rows the line executor carries out itself (blocks, loops, jumps, Else, Return, Exit...).
+ExecResult RunByLineExecutor(ScriptLine* line);
+CondResult TestedByLineExecutor(ScriptLine* line);
+
+// assign_commands.cpp: = := += -= *= /= and the lone expression line.
+ExecResult AssignCommand(ScriptLine* line);
+ExecResult AssignExprCommand(ScriptLine* line);
+ExecResult AddAssignCommand(ScriptLine* line);
+ExecResult SubAssignCommand(ScriptLine* line);
+ExecResult MultAssignCommand(ScriptLine* line);
+ExecResult DivAssignCommand(ScriptLine* line);
+ExecResult ExpressionLineCommand(ScriptLine* line);
+
+// condition_commands.cpp: the IF-type lines.
+CondResult IfInCommand(ScriptLine* line);
+CondResult IfNotInCommand(ScriptLine* line);
+CondResult IfContainsCommand(ScriptLine* line);
+CondResult IfNotContainsCommand(ScriptLine* line);
+CondResult IfIsCommand(ScriptLine* line);
+CondResult IfIsNotCommand(ScriptLine* line);
+CondResult IfBetweenCommand(ScriptLine* line);
+CondResult IfNotBetweenCommand(ScriptLine* line);
+CondResult IfExpressionCommand(ScriptLine* line);
+CondResult IfEqualCommand(ScriptLine* line);
+CondResult IfNotEqualCommand(ScriptLine* line);
+CondResult IfGreaterCommand(ScriptLine* line);
+CondResult IfGreaterOrEqualCommand(ScriptLine* line);
+CondResult IfLessCommand(ScriptLine* line);
+CondResult IfLessOrEqualCommand(ScriptLine* line);
+CondResult IfInStringCommand(ScriptLine* line);
+CondResult IfNotInStringCommand(ScriptLine* line);
+CondResult IfExistCommand(ScriptLine* line);
+CondResult IfNotExistCommand(ScriptLine* line);
+CondResult IfMsgBoxCommand(ScriptLine* line);
+
+// string_commands.cpp: output variable first, input text second.
+ExecResult StringLeftCommand(ScriptLine* line);
+ExecResult StringRightCommand(ScriptLine* line);
+ExecResult StringMidCommand(ScriptLine* line);
+ExecResult StringTrimLeftCommand(ScriptLine* line);
+ExecResult StringTrimRightCommand(ScriptLine* line);
+ExecResult StringLowerCommand(ScriptLine* line);
+ExecResult StringUpperCommand(ScriptLine* line);
+ExecResult StringLenCommand(ScriptLine* line);
+ExecResult StringGetPosCommand(ScriptLine* line);
+
+// text_library_commands.cpp: commands over the text library.
+ExecResult StringReplaceCommand(ScriptLine* line);
+ExecResult StringSplitCommand(ScriptLine* line);
+ExecResult SplitPathCommand(ScriptLine* line);
+ExecResult SortCommand(ScriptLine* line);
+ExecResult RandomCommand(ScriptLine* line);
+ExecResult FormatTimeCommand(ScriptLine* line);
+ExecResult TransformCommand(ScriptLine* line);
+
+// settings_commands.cpp: the current thread's settings and the environment.
+ExecResult SetBatchLinesCommand(ScriptLine* line);
+ExecResult SetKeyDelayCommand(ScriptLine* line);
+ExecResult SetMouseDelayCommand(ScriptLine* line);
+ExecResult SetWinDelayCommand(ScriptLine* line);
+ExecResult SetControlDelayCommand(ScriptLine* line);
+ExecResult SetTitleMatchModeCommand(ScriptLine* line);
+ExecResult SetFormatCommand(ScriptLine* line);
+ExecResult AutoTrimCommand(ScriptLine* line);
+ExecResult StringCaseSenseCommand(ScriptLine* line);
+ExecResult DetectHiddenWindowsCommand(ScriptLine* line);
+ExecResult DetectHiddenTextCommand(ScriptLine* line);
+ExecResult SetStoreCapslockModeCommand(ScriptLine* line);
+ExecResult CoordModeCommand(ScriptLine* line);
+ExecResult SendModeCommand(ScriptLine* line);
+ExecResult SetDefaultMouseSpeedCommand(ScriptLine* line);
+ExecResult FileEncodingCommand(ScriptLine* line);
+ExecResult EnvGetCommand(ScriptLine* line);
+ExecResult EnvSetCommand(ScriptLine* line);
+ExecResult EnvUpdateCommand(ScriptLine* line);
+ExecResult OutputDebugCommand(ScriptLine* line);
+
+// file_append.cpp
+ExecResult FileAppendCommand(ScriptLine* line);
+
+// diagnostic_commands.cpp: the diagnostic views of the main window.
+ExecResult ListLinesCommand(ScriptLine* line);
+ExecResult ListVarsCommand(ScriptLine* line);
+ExecResult ListHotkeysCommand(ScriptLine* line);
+ExecResult KeyHistoryCommand(ScriptLine* line);
+ExecResult EditCommand(ScriptLine* line);
+
+// thread_commands.cpp: threads, timers and the running script.
+ExecResult SleepCommand(ScriptLine* line);
+ExecResult SetTimerCommand(ScriptLine* line);
+ExecResult CriticalCommand(ScriptLine* line);
+ExecResult ThreadCommand(ScriptLine* line);
+ExecResult PauseCommand(ScriptLine* line);
+ExecResult SuspendCommand(ScriptLine* line);
+ExecResult OnExitCommand(ScriptLine* line);
+ExecResult ReloadCommand(ScriptLine* line);
