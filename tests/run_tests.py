@@ -8,6 +8,8 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.args     the script's parameters, one per line
   NAME.dialogs  expected message boxes, as logged by msgbox_watch (the test runs under it)
   NAME.answers  buttons to press in those message boxes, one per line
+  NAME.leave    titles of message boxes the watcher leaves alone (they close at their time-out),
+                one per line
   NAME.timeout  seconds before the test is killed (30 when absent)
   NAME.skip     the test is skipped; the file's text is the reason
   NAME.pack     extra packer arguments (for example "--entry OTHER" to store the script
@@ -194,6 +196,9 @@ class Runner:
             if side(".answers").exists():
                 for answer in side(".answers").read_text().split():
                     watch += ["--answer", answer]
+            if side(".leave").exists():
+                for title in side(".leave").read_text().splitlines():
+                    watch += ["--leave", title]
             cmd = ["wine"] + watch + ["--", str(exe)] + args
         else:
             cmd = ["wine", str(exe)] + args

@@ -91,6 +91,9 @@ ExecResult OutputDebugCommand(ScriptLine* line);
 // file_append.cpp
 ExecResult FileAppendCommand(ScriptLine* line);
 
+// message_box.cpp: MsgBox [, Options, Title, Text, Timeout], or MsgBox, Text.
+ExecResult MsgBoxCommand(ScriptLine* line);
+
 // diagnostic_commands.cpp: the diagnostic views of the main window.
 ExecResult ListLinesCommand(ScriptLine* line);
 ExecResult ListVarsCommand(ScriptLine* line);

@@ -49,6 +49,8 @@ ExecResult StringMid(ScriptLine* line, ScriptVar& out, const wchar_t* text, int6
     return AssignPart(out, text, start - 1, take);
 }
 
+// A letter is a word's first only at the start of the text or right after white space, so a
+// digit or a punctuation mark before it keeps it lower case ("1st", "it's").
 void TitleCase(wchar_t* text, size_t length) {
     bool wordStart = true;
     for (size_t i = 0; i < length; ++i) {
@@ -56,10 +58,8 @@ void TitleCase(wchar_t* text, size_t length) {
         if (IsCharAlphaW(ch)) {
             if (wordStart) CharUpperBuffW(text + i, 1);
             else CharLowerBuffW(text + i, 1);
-            wordStart = false;
-        } else if (IsWhiteSpace(ch)) {
-            wordStart = true;
         }
+        wordStart = IsWhiteSpace(ch);
     }
 }
 

@@ -84,6 +84,14 @@ bool UsableInPlace(const ScriptLine* line, ScriptVar* var, ScriptVar* const* var
     return !(CommandRow(line->Command).HasOutputVars() && IsOutputOf(line, var, vars, count));
 }
 
+// x := y copies an ordinary y with its cached number (AssignVar) and never reads the text
+// slot. Expanding y would produce its text now, in the format in force now, and the copy
+// would be made from that text instead of from the number.
+bool CopiedByAssignment(const ScriptLine* line, int index, const ArgRef* refs) {
+    return line->Command == CmdAssignExpr && index == 1 && IsSoleReference(line->Args[index], refs) &&
+           static_cast<ScriptVar*>(refs[0].Target)->Resolved()->Kind == KindNormal;
+}
+
 bool NumberReadFromVariable(const ScriptLine* line, int index) {
     const CommandId id = line->Command;
     return !IsOutputVarParam(id, index + 1) && !IsOutputVarParam(id, 1) && !CommandRow(id).HasOutputVars();
@@ -233,13 +241,20 @@ ExecResult PrepareOutputAndReference(ScriptLine* line) {
     const LineArg& second = line->Args[1];
     const ArgRef* refs = ArgRefs(second);
     auto* source = static_cast<ScriptVar*>(refs[0].Target);
+    g_texts[0] = EmptyText;
+    g_lengths[0] = 0;
+    g_vars[0] = static_cast<ScriptVar*>(line->Args[0].Refs);
+    if (CopiedByAssignment(line, 1, refs)) {
+        g_texts[1] = EmptyText;
+        g_lengths[1] = 0;
+        g_vars[1] = nullptr;
+        g_count = 2;
+        return ExecResult::Ok;
+    }
     const size_t bound = ExpandedLengthBound(second);
     const size_t needed = bound + 2;
     if (needed > ValueConfig().MaxMemBytes) return ReportThreadError(line, Msg::MemoryLimitReached);
     if (!GrowBuffer(needed)) return ReportThreadError(line, Msg::OutOfMemory);
-    g_texts[0] = EmptyText;
-    g_lengths[0] = 0;
-    g_vars[0] = static_cast<ScriptVar*>(line->Args[0].Refs);
     g_lengths[1] = ExpandArgInto(second, g_expansion.Base, bound);
     g_texts[1] = g_expansion.Base;
     g_vars[1] = IsNumericParam(line->Command, 2) ? source : nullptr;
@@ -301,6 +316,10 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
             sources[i] = Source::Expression;
             anyExpression = true;
         } else if (const ArgRef* refs = ArgRefs(arg)) {
+            if (CopiedByAssignment(line, i, refs)) {
+                sources[i] = Source::Empty;
+                continue;
+            }
             bounds[i] = ExpandedLengthBound(arg);
             needed += bounds[i] + 1;
             sources[i] = Source::Expand;

@@ -88,7 +88,7 @@ constexpr Row Rows[] = {
     {CmdIfExist,              {L"IfExist",              1, 1,  Legacy(1),     {}},                 NoVars, IfExistCommand},
     {CmdIfNotExist,           {L"IfNotExist",           1, 1,  Legacy(1),     {}},                 NoVars, IfNotExistCommand},
     {CmdIfMsgBox,             {L"IfMsgBox",             1, 1,  Legacy(1),     {}},                 NoVars, IfMsgBoxCommand},
-    {CmdMsgBox,               {L"MsgBox",               0, 4,  Legacy(3),     {4}},                NoVars},
+    {CmdMsgBox,               {L"MsgBox",               0, 4,  Legacy(3),     {4}},                NoVars, MsgBoxCommand},
     {CmdInputBox,             {L"InputBox",             1, 11, LegacyOut(11), {5, 6, 7, 8, 10}},   Vars({1}, {})},
     {CmdSplashTextOn,         {L"SplashTextOn",         0, 4,  Legacy(4),     {1, 2}},             NoVars},
     {CmdSplashTextOff,        {L"SplashTextOff",        0, 0,  Legacy(0),     {}},                 NoVars},
