@@ -19,6 +19,9 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.drive    steps for win_driver.exe, run beside the script (find its main window, post
                 messages, read its text area, start more copies, count tray icons)
   NAME.drive.out  what the driver is expected to print (empty when absent)
+  NAME.beside   programs started before the script and ended after it, one per line: a test
+                tool's name (win_fixture) or a program of Wine's (notepad), then its arguments;
+                the script waits for their windows itself (WinWait)
 A folder holding a file named "runtime" uses the runtime it names instead of zorbin.exe
 (for example "zorbin-loaddump", the test-only build that prints what the loader made).
 A folder holding a file named "serial" runs its tests one at a time, after the others:
@@ -32,6 +35,7 @@ import concurrent.futures
 import difflib
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -209,7 +213,14 @@ class Runner:
                 driver = ["wine", str(self.win / "win_driver.exe"), "--exe", wine_path(exe),
                           "--steps", wine_path(side(".drive"))]
                 driven["result"] = run_process(driver, self.env, timeout)
-        code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
+        companions = self.start_beside(side(".beside")) if side(".beside").exists() else []
+        try:
+            code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
+        finally:
+            for proc in companions:
+                if proc.poll() is None:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
         script_dir = wine_path(exe_dir)
         problems = []
         if "result" in driven:
@@ -245,6 +256,20 @@ class Runner:
                 else:
                     problems.append(diff(expected, actual, "dialogs") or "dialogs differ")
         return Result(name, "fail" if problems else "pass", "\n".join(problems))
+
+
+    def start_beside(self, listing: Path):
+        procs = []
+        for line in listing.read_text().splitlines():
+            words = shlex.split(line)
+            if not words or words[0].startswith(";"):
+                continue
+            tool = self.win / (words[0] + ".exe")
+            program = str(tool) if tool.exists() else words[0]
+            procs.append(subprocess.Popen(["wine", program] + words[1:], env=self.env, stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                          start_new_session=True))
+        return procs
 
 
 def failure_excerpt(text: str, test: str) -> str:

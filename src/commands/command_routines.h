@@ -46,6 +46,12 @@ CondResult IfExistCommand(ScriptLine* line);
 CondResult IfNotExistCommand(ScriptLine* line);
 CondResult IfMsgBoxCommand(ScriptLine* line);
 
+// window_commands.cpp: windows found by title, text and exclusions.
+CondResult IfWinExistCommand(ScriptLine* line);
+CondResult IfWinNotExistCommand(ScriptLine* line);
+CondResult IfWinActiveCommand(ScriptLine* line);
+CondResult IfWinNotActiveCommand(ScriptLine* line);
+
 // string_commands.cpp: output variable first, input text second.
 ExecResult StringLeftCommand(ScriptLine* line);
 ExecResult StringRightCommand(ScriptLine* line);

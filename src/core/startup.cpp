@@ -19,6 +19,7 @@
 #include "loader/scopes.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
+#include "windows/window_commands.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ int ProgramMain(HINSTANCE instance) {
     HandleSingleInstance();
     DisableForegroundLockTimeout();
     InstallEventLoop();
+    InstallWindowSearch();
     if (!CreateMainWindow()) EndProcess(2);
     // Hotkeys are activated here once their subsystem exists.
     InstallExecutorHooks();

@@ -84,12 +84,20 @@ bool UsableInPlace(const ScriptLine* line, ScriptVar* var, ScriptVar* const* var
     return !(CommandRow(line->Command).HasOutputVars() && IsOutputOf(line, var, vars, count));
 }
 
-// x := y copies an ordinary y with its cached number (AssignVar) and never reads the text
-// slot. Expanding y would produce its text now, in the format in force now, and the copy
-// would be made from that text instead of from the number.
-bool CopiedByAssignment(const ScriptLine* line, int index, const ArgRef* refs) {
-    return line->Command == CmdAssignExpr && index == 1 && IsSoleReference(line->Args[index], refs) &&
-           static_cast<ScriptVar*>(refs[0].Target)->Resolved()->Kind == KindNormal;
+// Lines that read a lone ordinary variable themselves and leave its text slot unused:
+// x := y copies y with its cached number (AssignVar), and Return y hands back a number
+// whose text was never made. Expanding y would make its text now, in the format in force
+// now, and the value would go on as that text.
+bool TextSlotUnused(const ScriptLine* line, int index, const ScriptVar* var, bool returnsValue) {
+    const ScriptVar* target = var->Resolved();
+    if (target->Kind != KindNormal) return false;
+    if (line->Command == CmdAssignExpr) return index == 1;
+    return line->Command == CmdReturn && returnsValue && index == 0 && (target->Attributes & FlagTextStale);
+}
+
+bool SoleReferenceUnread(const ScriptLine* line, int index, const ArgRef* refs, bool returnsValue) {
+    return IsSoleReference(line->Args[index], refs) &&
+           TextSlotUnused(line, index, static_cast<const ScriptVar*>(refs[0].Target), returnsValue);
 }
 
 bool NumberReadFromVariable(const ScriptLine* line, int index) {
@@ -244,7 +252,7 @@ ExecResult PrepareOutputAndReference(ScriptLine* line) {
     g_texts[0] = EmptyText;
     g_lengths[0] = 0;
     g_vars[0] = static_cast<ScriptVar*>(line->Args[0].Refs);
-    if (CopiedByAssignment(line, 1, refs)) {
+    if (SoleReferenceUnread(line, 1, refs, false)) {
         g_texts[1] = EmptyText;
         g_lengths[1] = 0;
         g_vars[1] = nullptr;
@@ -302,7 +310,9 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
         if (arg.Kind == WriteVarArg || IsOutputVarParam(id, i + 1)) {
             sources[i] = Source::Empty;
         } else if (vars[i]) {
-            if (UsableInPlace(line, vars[i], vars, count)) {
+            if (TextSlotUnused(line, i, vars[i], valueToken != nullptr)) {
+                sources[i] = Source::Empty;
+            } else if (UsableInPlace(line, vars[i], vars, count)) {
                 ScriptVar* target = vars[i]->Resolved();
                 texts[i] = target->ContentsPointer(true);
                 lengths[i] = target->ByteLength / 2;
@@ -316,7 +326,7 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
             sources[i] = Source::Expression;
             anyExpression = true;
         } else if (const ArgRef* refs = ArgRefs(arg)) {
-            if (CopiedByAssignment(line, i, refs)) {
+            if (SoleReferenceUnread(line, i, refs, valueToken != nullptr)) {
                 sources[i] = Source::Empty;
                 continue;
             }

@@ -56,7 +56,7 @@ TEST(CommandRoutines, rows_with_routines_reach_their_own) {
     EXPECT_EQ(CommandRoutineOf(CmdSetBatchLines), &SetBatchLinesCommand);
     EXPECT_EQ(CommandRoutineOf(CmdStringGetPos), &StringGetPosCommand);
     EXPECT_EQ(ConditionRoutineOf(CmdIfMsgBox), &IfMsgBoxCommand);
-    EXPECT_EQ(ConditionRoutineOf(CmdIfWinExist), &ConditionNotAvailable);
+    EXPECT_EQ(ConditionRoutineOf(CmdIfWinExist), &IfWinExistCommand);
     EXPECT_EQ(CommandRoutineOf(CmdMsgBox), &MsgBoxCommand);
     EXPECT_EQ(CommandRoutineOf(CmdInputBox), &CommandNotAvailable);
 }
