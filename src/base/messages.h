@@ -104,7 +104,6 @@
     X(RegistryLoopsNotAvailable, L"Loops over the registry are not available yet.")                     \
     X(ReadLoopsNotAvailable, L"Loops that read files are not available yet.")                           \
     X(ParseLoopsNotAvailable, L"Parsing loops are not available yet.")                                   \
-    X(SortFunctionNotAvailable, L"Sort with a comparison function needs function calls, which are not available yet.") \
     X(ClipboardAllNotAvailable, L"Copying ClipboardAll needs the clipboard, which is not available yet.") \
     /* Clipboard, window groups */                                                                       \
     X(ClipboardOpenFailed, L"Can't open clipboard for reading.")                                         \

@@ -16,8 +16,10 @@
 #include "commands/command_routines.h"
 #include "values/error_level.h"
 #include "exec/prepare_args.h"
+#include "expr/native_call.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
+#include "loader/functions.h"
 #include "loader/line_construction.h"
 #include "loader/reader.h"
 #include "loader/scopes.h"
@@ -85,18 +87,57 @@ ExecResult SplitPathCommand(ScriptLine* line) {
     return ExecResult::Ok;
 }
 
+namespace {
+
+// Sort's "F" function: one of the script's own, taking two or three parameters, the first
+// two neither ByRef nor optional. Anything else makes the command do nothing.
+ScriptFunc* SortFunction(std::wstring_view name) {
+    if (name.empty()) return nullptr;
+    ScriptFunc* func = LookupFunction(name.data(), name.size());
+    if (!func || func->BuiltIn || !func->Params || func->DeclaredParams < 2 || func->DeclaredParams > 3) return nullptr;
+    for (int i = 0; i < 2; ++i)
+        if (func->Params[i].PassByRef || func->Params[i].DefaultKind != DefaultNone) return nullptr;
+    return func;
+}
+
+struct ScriptComparison {
+    ScriptFunc* Func;
+    ExecResult Ended = ExecResult::Ok;  // the function failed or exited: the thread ends once the sort is over
+};
+
+int CompareByScript(const wchar_t* a, const wchar_t* b, int offset, void* context) {
+    auto& comparison = *static_cast<ScriptComparison*>(context);
+    if (comparison.Ended != ExecResult::Ok) return 0;
+    const NativeArg args[3] = {{a, 0}, {b, 0}, {nullptr, offset}};
+    const NativeCallResult call = CallFunctionWithArgs(comparison.Func, args, int(comparison.Func->DeclaredParams));
+    if (call.Outcome == ExecResult::Fail || call.Outcome == ExecResult::Exited || call.Outcome == ExecResult::Fatal) {
+        comparison.Ended = call.Outcome == ExecResult::Exited ? ExecResult::Exited : ExecResult::Fail;
+        return 0;
+    }
+    return (call.Number > 0.0) - (call.Number < 0.0);
+}
+
+}  // namespace
+
 ExecResult SortCommand(ScriptLine* line) {
     ScriptVar* var = ArgVariable(0);
     if (!var) return ExecResult::Ok;
     ScriptVar* target = var->Resolved();
     if (target->Kind != KindNormal || (target->Attributes & FlagClipImage)) return ExecResult::Ok;
     const SortOptions options = ParseSortOptions(Arg(line, 1));
-    if (options.UsesFunction)
-        return ReportThreadError(line, Msg::SortFunctionNotAvailable);
+    ScriptComparison comparison{options.UsesFunction ? SortFunction(options.FunctionName) : nullptr};
+    if (options.UsesFunction && !comparison.Func) return ExecResult::Ok;
     const std::wstring_view text(target->ContentsPointer(true), target->ByteLength / 2);
     if (text.empty()) return ExecResult::Ok;
     SortResult result;
-    if (SortText(line, text, options, nullptr, nullptr, ProcessRandom(), result) != ExecResult::Ok) return ExecResult::Fail;
+    // The function's own lines expand their arguments: this line's slots are kept aside.
+    ArgSlotsBackup slots;
+    if (comparison.Func) SaveArgSlots(slots);
+    const ExecResult sorted = SortText(line, text, options, comparison.Func ? CompareByScript : nullptr, &comparison,
+                                       ProcessRandom(), result);
+    if (comparison.Func) RestoreArgSlots(slots);
+    if (sorted != ExecResult::Ok) return ExecResult::Fail;
+    if (comparison.Ended != ExecResult::Ok) return comparison.Ended;
     if (result.SetsErrorLevel) SetErrorLevelNumber(result.ErrorLevel);
     return result.Changed ? var->AssignText(result.Text.c_str(), ptrdiff_t(result.Text.size())) : ExecResult::Ok;
 }
