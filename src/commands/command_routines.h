@@ -100,6 +100,13 @@ ExecResult FileAppendCommand(ScriptLine* line);
 // message_box.cpp: MsgBox [, Options, Title, Text, Timeout], or MsgBox, Text.
 ExecResult MsgBoxCommand(ScriptLine* line);
 
+// process_commands.cpp: starting programs, waiting for them, acting on running processes.
+ExecResult RunCommand(ScriptLine* line);
+ExecResult RunWaitCommand(ScriptLine* line);
+ExecResult RunAsCommand(ScriptLine* line);
+ExecResult ProcessCommand(ScriptLine* line);
+ExecResult ShutdownCommand(ScriptLine* line);
+
 // diagnostic_commands.cpp: the diagnostic views of the main window.
 ExecResult ListLinesCommand(ScriptLine* line);
 ExecResult ListVarsCommand(ScriptLine* line);
