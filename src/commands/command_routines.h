@@ -51,6 +51,38 @@ CondResult IfWinExistCommand(ScriptLine* line);
 CondResult IfWinNotExistCommand(ScriptLine* line);
 CondResult IfWinActiveCommand(ScriptLine* line);
 CondResult IfWinNotActiveCommand(ScriptLine* line);
+ExecResult WinActivateCommand(ScriptLine* line);
+ExecResult WinActivateBottomCommand(ScriptLine* line);
+ExecResult WinMinimizeCommand(ScriptLine* line);
+ExecResult WinMaximizeCommand(ScriptLine* line);
+ExecResult WinRestoreCommand(ScriptLine* line);
+ExecResult WinHideCommand(ScriptLine* line);
+ExecResult WinShowCommand(ScriptLine* line);
+ExecResult WinCloseCommand(ScriptLine* line);
+ExecResult WinKillCommand(ScriptLine* line);
+ExecResult WinMinimizeAllCommand(ScriptLine* line);
+ExecResult WinMinimizeAllUndoCommand(ScriptLine* line);
+ExecResult WinMoveCommand(ScriptLine* line);
+ExecResult WinMenuSelectItemCommand(ScriptLine* line);
+ExecResult WinSetTitleCommand(ScriptLine* line);
+ExecResult WinGetTitleCommand(ScriptLine* line);
+ExecResult WinGetClassCommand(ScriptLine* line);
+ExecResult WinGetTextCommand(ScriptLine* line);
+ExecResult WinGetPosCommand(ScriptLine* line);
+ExecResult WinWaitCommand(ScriptLine* line);
+ExecResult WinWaitCloseCommand(ScriptLine* line);
+ExecResult WinWaitActiveCommand(ScriptLine* line);
+ExecResult WinWaitNotActiveCommand(ScriptLine* line);
+
+// window_set_commands.cpp, window_get_commands.cpp
+ExecResult WinSetCommand(ScriptLine* line);
+ExecResult WinGetCommand(ScriptLine* line);
+
+// group_commands.cpp: window groups.
+ExecResult GroupAddCommand(ScriptLine* line);
+ExecResult GroupActivateCommand(ScriptLine* line);
+ExecResult GroupDeactivateCommand(ScriptLine* line);
+ExecResult GroupCloseCommand(ScriptLine* line);
 
 // string_commands.cpp: output variable first, input text second.
 ExecResult StringLeftCommand(ScriptLine* line);
