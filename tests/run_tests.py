@@ -8,6 +8,8 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.args     the script's parameters, one per line
   NAME.dialogs  expected message boxes, as logged by msgbox_watch (the test runs under it)
   NAME.answers  buttons to press in those message boxes, one per line
+  NAME.leave    titles of message boxes the watcher leaves alone (they close at their time-out),
+                one per line
   NAME.timeout  seconds before the test is killed (30 when absent)
   NAME.skip     the test is skipped; the file's text is the reason
   NAME.pack     extra packer arguments (for example "--entry OTHER" to store the script
@@ -17,12 +19,20 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.drive    steps for win_driver.exe, run beside the script (find its main window, post
                 messages, read its text area, start more copies, count tray icons)
   NAME.drive.out  what the driver is expected to print (empty when absent)
+  NAME.beside   programs started before the script and ended after it, one per line: a test
+                tool's name (win_fixture) or a program of Wine's (notepad), then its arguments;
+                the script waits for their windows itself (WinWait)
 A folder holding a file named "runtime" uses the runtime it names instead of zorbin.exe
 (for example "zorbin-loaddump", the test-only build that prints what the loader made).
 A folder holding a file named "serial" runs its tests one at a time, after the others:
 they touch the keyboard, mouse or focus.
 
 The manual's runnable examples (docs/**/*.md, see doc_examples.py) run as script tests too.
+
+Launcher tests live in tests/launcher/NAME.sh: bash scripts that drive ./zorbin itself (runs at
+once, the set-up steps). Each runs in a fresh folder of its own (its working directory) with
+ZORBIN naming the checkout's ./zorbin and DISPLAY the tests' display; its standard output is
+compared with NAME.out and it must exit 0 (NAME.timeout as above, 120 s when absent).
 
 In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it.
 The last line printed is "N passed, M failed" (", K skipped" when any were skipped).
@@ -32,6 +42,7 @@ import concurrent.futures
 import difflib
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -58,7 +69,7 @@ def start_display():
         if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
             continue
         proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         for _ in range(100):
             if subprocess.run(["xdpyinfo", "-display", f":{n}"], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL).returncode == 0:
@@ -173,6 +184,43 @@ class Runner:
         base = self.root / "tests" / "scripts"
         return sorted(p for p in base.rglob("*") if p.suffix.lower() in (".zrb", ".pel") and p.is_file())
 
+    def launcher_tests(self):
+        return sorted((self.root / "tests" / "launcher").glob("*.sh"))
+
+    def run_launcher(self, test: Path) -> Result:
+        name = "launcher/" + test.stem
+        side = lambda ext: test.with_suffix(ext)
+        if side(".skip").exists():
+            return Result(name, "skip", side(".skip").read_text().strip())
+        work = self.work / "launcher" / test.stem
+        shutil.rmtree(work, ignore_errors=True)
+        work.mkdir(parents=True, exist_ok=True)
+        timeout = float(side(".timeout").read_text()) if side(".timeout").exists() else 120.0
+        env = dict(self.env, ZORBIN=str(self.root / "zorbin"))
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen(["bash", str(test)], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=err, start_new_session=True)
+            try:
+                code, timed_out = proc.wait(timeout=timeout), False
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                code, timed_out = proc.wait(), True
+            out.seek(0)
+            err.seek(0)
+            actual, errors = normalise(out.read(), ""), err.read().decode("utf-8", errors="replace")
+        problems = []
+        if timed_out:
+            problems.append(f"timed out after {timeout:.0f} s")
+        elif code != 0:
+            problems.append(f"exit code {code}\n{errors[-2000:]}")
+        expected = side(".out").read_text(encoding="utf-8") if side(".out").exists() else ""
+        if actual != expected:
+            if self.accept:
+                side(".out").write_text(actual, encoding="utf-8")
+            else:
+                problems.append(diff(expected, actual, "stdout") or "stdout differs")
+        return Result(name, "fail" if problems else "pass", "\n".join(problems))
+
     def is_serial(self, script: Path) -> bool:
         return any((d / "serial").exists() for d in self.folders_of(script))
 
@@ -232,6 +280,9 @@ class Runner:
             if side(".answers").exists():
                 for answer in side(".answers").read_text().split():
                     watch += ["--answer", answer]
+            if side(".leave").exists():
+                for title in side(".leave").read_text().splitlines():
+                    watch += ["--leave", title]
             cmd = ["wine"] + watch + ["--", str(exe)] + args
         else:
             cmd = ["wine", str(exe)] + args
@@ -242,7 +293,14 @@ class Runner:
                 driver = ["wine", str(self.win / "win_driver.exe"), "--exe", wine_path(exe),
                           "--steps", wine_path(side(".drive"))]
                 driven["result"] = run_process(driver, self.env, timeout)
-        code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
+        companions = self.start_beside(side(".beside")) if side(".beside").exists() else []
+        try:
+            code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
+        finally:
+            for proc in companions:
+                if proc.poll() is None:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
         script_dir = wine_path(exe_dir)
         problems = []
         if "result" in driven:
@@ -280,6 +338,20 @@ class Runner:
         return Result(name, "fail" if problems else "pass", "\n".join(problems))
 
 
+    def start_beside(self, listing: Path):
+        procs = []
+        for line in listing.read_text().splitlines():
+            words = shlex.split(line)
+            if not words or words[0].startswith(";"):
+                continue
+            tool = self.win / (words[0] + ".exe")
+            program = str(tool) if tool.exists() else words[0]
+            procs.append(subprocess.Popen(["wine", program] + words[1:], env=self.env, stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                          start_new_session=True))
+        return procs
+
+
 def failure_excerpt(text: str, test: str) -> str:
     lines = text.splitlines()
     start = next((i for i, l in enumerate(lines) if l.startswith("[ RUN      ] " + test)), None)
@@ -303,11 +375,14 @@ def main():
     env = dict(os.environ)
     xvfb, display = start_display()
     env["DISPLAY"] = display
-    env.setdefault("WINEPREFIX", str(root / "build" / "wineprefix"))
-    env.update(WINEARCH="win32", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-    # One persistent server for the whole run saves its start-up on every test.
-    server = subprocess.Popen(["wineserver", "-f", "-p"], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if "WINEPREFIX" not in env:  # ./zorbin sets both for the prefix it chose
+        env.update(WINEPREFIX=str(root / "build" / "wineprefix"), WINEARCH="win32")
+    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    # One server for the whole run saves its start-up on every test (when the prefix has none
+    # running yet). It is never ended from here: the prefix may hold programs of the user's. It
+    # ends by itself a few seconds after its last program.
+    subprocess.Popen(["wineserver", "-f", "-p5"], env=env, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, start_new_session=True)
     runner = Runner(root, env, opts.accept)
     results = []
     started = time.time()
@@ -320,17 +395,24 @@ def main():
         else:
             results += runner.unit_tests(opts.unit_filter)
             results += runner.grammar_tests()
+        launchers = runner.launcher_tests()
+        if opts.filters:
+            launchers = [t for t in launchers if any(f in "launcher/" + t.stem for f in opts.filters)]
         parallel = [s for s in scripts if not runner.is_serial(s)]
         serial = [s for s in scripts if runner.is_serial(s)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
+            # The launcher tests take longest: started first, they overlap the script tests.
+            launched = [pool.submit(runner.run_launcher, t) for t in launchers]
             results += list(pool.map(runner.run_script, parallel))
+            results += [f.result() for f in launched]
         for script in serial:
             results.append(runner.run_script(script))
     finally:
-        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        server.wait(timeout=10)
-        xvfb.kill()
-        xvfb.wait()
+        # The prefix's desktop process may live on this display (it stays on the display of the
+        # program that started it), and programs of the prefix hang once it is gone: the display
+        # ends only after the prefix's server has.
+        subprocess.Popen(["sh", "-c", f"wineserver -w; kill {xvfb.pid}"], env=env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
 
     passed = sum(r.status == "pass" for r in results)
     failed = [r for r in results if r.status == "fail"]

@@ -17,8 +17,10 @@
 #include "loader/load_script.h"
 #include "loader/reader.h"
 #include "loader/scopes.h"
+#include "objects/object.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
+#include "windows/window_commands.h"
 
 namespace {
 
@@ -127,6 +129,7 @@ int ProgramMain(HINSTANCE instance) {
     // The ancestor dialect reads its text differently and has thread defaults of its own.
     ResetLexicalSettings(Script().LegacyDialect);
     ResetThreadDefaults(Script().LegacyDialect);
+    InstallObjectModel();
 
     if (LoadScript() < 0) EndProcess(2);
     if (g_afterLoadHook) EndProcess(g_afterLoadHook());
@@ -137,6 +140,7 @@ int ProgramMain(HINSTANCE instance) {
     HandleSingleInstance();
     DisableForegroundLockTimeout();
     InstallEventLoop();
+    InstallWindowSearch();
     if (!CreateMainWindow()) EndProcess(2);
     // Hotkeys are activated here once their subsystem exists.
     InstallExecutorHooks();

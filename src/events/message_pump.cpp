@@ -179,7 +179,13 @@ bool MessagePump(int durationMs, PumpMode mode) {
     const auto timeIsUp = [&](DWORD now) {
         return shortWait || int64_t(now - start) + ShortWaitMs > int64_t(durationMs);
     };
+    // Every return after a wait that was not negative counts as a rest, whichever path ends
+    // the wait: a batch of lines that rested must not rest again on its next line.
     const auto finish = [&]() {
+        if (durationMs >= 0) {
+            pacing.LinesSinceRest = 0;
+            pacing.LastRestTime = GetTickCount();
+        }
         if (setNoBlock) g_noBlock = false;
         pacing.LastPeekTime = GetTickCount();
         if (nested && --g_pumpNesting == 0 && durationMs > 0 && !PumpTimerStillNeeded()) StopPumpTimer();
@@ -206,13 +212,8 @@ bool MessagePump(int durationMs, PumpMode mode) {
                     Sleep(5);
                     continue;
                 }
-                if (shortWait || durationMs < 1 || int64_t(now - start) + ShortWaitMs > int64_t(durationMs)) {
-                    if (durationMs >= 0) {
-                        pacing.LinesSinceRest = 0;
-                        pacing.LastRestTime = GetTickCount();
-                    }
+                if (shortWait || durationMs < 1 || int64_t(now - start) + ShortWaitMs > int64_t(durationMs))
                     return finish();
-                }
                 Sleep(5);
                 continue;
             }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/file_append.h"
+#include "commands/message_box.h"
 #include "core/error_report.h"
 #include "events/message_pump.h"
 #include "events/script_timers.h"
@@ -116,6 +117,8 @@ ExecResult ExecuteCommand(ScriptLine* line) {
 
     case CmdFileAppend:
         return FileAppendCommand(line);
+    case CmdMsgBox:
+        return MsgBoxCommand(line);
     case CmdListLines:
         return ListLines(line);
     case CmdListVars:

@@ -16,6 +16,7 @@
 #include "exec/prepare_args.h"
 #include "expr/evaluate.h"
 #include "expr/evaluator_internal.h"
+#include "expr/token_call.h"
 #include "loader/arg_refs.h"
 #include "loader/functions.h"
 #include "loader/script_line.h"
@@ -131,6 +132,17 @@ bool CallBuiltIn(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** params, i
     else SetEmpty(res);
     ev.Top -= popCount;
     result = &res;
+    if (RoutineFailurePending()) {
+        // A script function the routine ran failed or exited: so does this thread.
+        if (res.Symbol == TokObject) {
+            ev.HasObjects = true;
+        } else if ((res.Symbol == TokString || res.Symbol == TokRawOperand) && res.HeapText) {
+            std::free(res.HeapText);
+            SetEmpty(res);
+        }
+        ev.Failure = TakeRoutineFailure();
+        return false;
+    }
 
     if (res.Symbol == TokObject) {
         ev.HasObjects = true;
@@ -346,6 +358,8 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
 }
 
 }  // namespace
+
+bool MachineStackIsLow() { return StackIsLow(); }
 
 void MakePlain(ScriptVar& var) {
     if (var.Kind != KindAlias) return;

@@ -1,8 +1,129 @@
 #pragma once
-// Key names to virtual-key codes.
+// The vocabulary of key names and the conversions between names, virtual keys (8 bits) and
+// scan codes (9 bits: the hardware code plus 0x100 for an extended key); modifier-set
+// conversions, the display texts of the diagnostic views, and what is known per keyboard
+// layout about AltGr. Everything here is a pure lookup except the layout cache and the
+// modifier-state read, and may be called from the main thread and the hook thread alike.
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 
-// "vk" plus hexadecimal digits, or a single character through the current keyboard
-// layout; 0 when the name is no key.
+#include "input/modifiers.h"
+
+// ---- Tables ----
+
+struct KeyNameRow {
+    const wchar_t* Name;
+    uint8_t Vk;
+};
+struct ScanNameRow {
+    const wchar_t* Name;
+    uint16_t Sc;
+};
+// The key-name table (searched in order; the first row of a key gives its display name)
+// and the names of the keys told apart only by scan code.
+extern const KeyNameRow KeyNameTable[];
+extern const size_t KeyNameTableSize;
+extern const ScanNameRow ScanNameTable[];
+extern const size_t ScanNameTableSize;
+
+// The program's own pseudo keys: the wheel (no Windows key has these codes) and the
+// primary/secondary mouse buttons before the swap-buttons setting is applied.
+constexpr uint8_t VkWheelLeft = 0x9C;
+constexpr uint8_t VkWheelRight = 0x9D;
+constexpr uint8_t VkWheelDown = 0x9E;
+constexpr uint8_t VkWheelUp = 0x9F;
+constexpr uint8_t VkLogicalLButton = 0x9A;
+constexpr uint8_t VkLogicalRButton = 0x9B;
+
+constexpr bool IsWheelVk(uint8_t vk) { return vk >= VkWheelLeft && vk <= VkWheelUp; }
+constexpr bool IsMouseButtonVk(uint8_t vk) { return vk == VK_LBUTTON || vk == VK_RBUTTON || (vk >= VK_MBUTTON && vk <= VK_XBUTTON2); }
+// A mouse button or a wheel key: the keys only the mouse hook sees.
+constexpr bool IsMouseVk(uint8_t vk) { return IsMouseButtonVk(vk) || IsWheelVk(vk); }
+
+// ---- Names to codes ----
+
+// The virtual key of a key name, or 0. A single character goes through `layout` (with
+// `modifiersNeeded`, the modifiers the layout needs for it are added to that set); "VK"
+// plus hexadecimal digits is read when `allowVkForm`; then the key-name table; then, unless
+// `refuseScanNames`, a scan-code name converted to its virtual key.
+uint8_t LookupVkByName(const wchar_t* name, size_t length, bool allowVkForm, bool refuseScanNames, HKL layout,
+                       SidedMods* modifiersNeeded);
+// The scan code of a scan-code name or of "SC" plus hexadecimal digits, or 0.
+uint16_t LookupScByName(const wchar_t* name, size_t length);
+
+// VkKeyScanEx of `ch` on `layout`: the virtual key in the low byte and the shift state in
+// the high byte, or -1 when the layout cannot type it. A line feed is Return. With
+// `modifiers`, the needed modifiers are added to it (see AddShiftStateModifiers).
+int16_t CharVkForLayout(wchar_t ch, HKL layout, SidedMods* modifiers);
+// A VkKeyScan shift state (1 Shift, 2 Ctrl, 4 Alt) as modifiers: Ctrl and Alt together
+// are AltGr (RAlt); otherwise each adds its left key unless that modifier is already there.
+void AddShiftStateModifiers(uint8_t shiftState, SidedMods& modifiers);
+
+// The scan code of a virtual key (fixed table, then the system); 0 when it has none. A key
+// with two scan codes gives its navigation-block (or NumpadEnter) one when `secondary`.
+uint16_t ScanCodeOfVk(uint8_t vk, bool secondary = false);
+// The virtual key of a scan code (fixed table, then the system).
+uint8_t VkOfScanCode(uint16_t sc);
+
+// The virtual key a modifier token of Send's braces presses or releases ("ALTDOWN",
+// "CTRLUP", "LWINDOWN", ...), 0 when `token` is none. With `update`, the set of modifiers
+// to keep down is changed as the token says. `isUp` tells a release.
+uint8_t ModifierTokenKey(const wchar_t* token, size_t length, bool update, SidedMods& keepDown, bool& isUp);
+
+// The key of a mouse-button name ("Left", "R", "X1", "WheelUp", ...; empty is the left
+// button), 0 when it is none. `logical` gives the primary/secondary pseudo keys for the
+// left and right buttons; wheel names count only with `allowWheels`.
+uint8_t MouseButtonVk(const wchar_t* name, size_t length, bool logical, bool allowWheels);
+
+// ---- Modifier sets ----
+
+// The modifier a key stands for, from its virtual key (the neutral Shift, Control and Alt
+// keys take their side from the scan code and set `neutral`), else 0.
+SidedMods KeyModifierBits(uint8_t vk, uint16_t sc, bool* neutral);
+// The modifier a scan code stands for, else 0.
+SidedMods ScanCodeModifierBits(uint16_t sc);
+// "LWin RAlt " style text (each name followed by one space). Returns the characters written.
+size_t DescribeSidedMods(SidedMods mods, wchar_t* buffer, size_t room);
+// Puts the set into a 256-byte key-state array (for ToUnicodeEx): the eight sided keys and
+// the neutral Shift, Control and Menu entries; other entries are left alone.
+void SidedModsToKeyState(SidedMods mods, BYTE* keyState);
+
+// ---- Display texts ----
+
+// The key's name for the key history and ListHotkeys: the system's name of the scan code,
+// else the key-name table's, else the printable character, else "not found". Returns the
+// characters written.
+size_t KeyDisplayName(uint16_t sc, uint8_t vk, wchar_t* buffer, size_t room);
+// The same with the system's name supplied by `systemName` (GetKeyNameText's contract).
+using SystemKeyNameSource = int (*)(LONG lParam, wchar_t* buffer, int room);
+size_t KeyDisplayNameWith(uint16_t sc, uint8_t vk, wchar_t* buffer, size_t room, SystemKeyNameSource systemName);
+// The scan-code table's name of `sc`, else "SC" and three lower-case hexadecimal digits.
+size_t ScDisplayName(uint16_t sc, wchar_t* buffer, size_t room);
+
+// ---- Keyboard layouts ----
+
+constexpr int AltGrUnknown = 0;
+constexpr int AltGrYes = 3;
+constexpr int AltGrNo = 4;
+// The AltGr status of `layout` from the 10-entry cache. A non-zero `record` is stored when
+// the layout's status is still unknown; with 0 an unknown layout is tested by scanning its
+// characters 32 to 255 for one that needs Ctrl and Alt together.
+int AltGrLayoutStatus(int record, HKL layout);
+bool ForegroundLayoutUsesAltGr();
+// The keyboard layout of the foreground window's thread.
+HKL ForegroundLayout();
+// Empties the cache (tests).
+void ForgetAltGrLayouts();
+
+// ---- Modifier state ----
+
+// The modifiers down now: the keyboard hook's logical set when the hook runs and `force`
+// is false; otherwise the system's asynchronous state, which also corrects the hook where
+// it missed a release.
+SidedMods ReadModifierState(bool force);
+
+// "vk" plus hexadecimal digits, a key name or a single character through the current
+// layout (#MenuMaskKey and the like); 0 when the name is no key.
 uint8_t KeyNameToVirtualKey(const wchar_t* name, size_t length);

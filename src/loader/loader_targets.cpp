@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/script_context.h"
+#include "input/key_names.h"
 #include "loader/command_table.h"
 #include "loader/directives.h"
 #include "loader/functions.h"
@@ -74,7 +75,9 @@ public:
     ExecResult CreateHotstring(const wchar_t*, size_t, const wchar_t*, size_t, const wchar_t*, size_t, bool) override {
         return Ok;
     }
-    uint8_t KeyNameToCode(const wchar_t*, size_t) override { return 0; }
+    uint8_t KeyNameToCode(const wchar_t* name, size_t length) override {
+        return LookupVkByName(name, length, true, false, GetKeyboardLayout(0), nullptr);
+    }
 };
 
 }  // namespace

@@ -2,7 +2,8 @@
 // each one said, so that script tests can compare error dialogs and message boxes with the
 // expected text.
 //
-//   msgbox_watch.exe [--log FILE] [--answer BUTTON]... [--timeout SECONDS] -- PROGRAM [ARGS...]
+//   msgbox_watch.exe [--log FILE] [--answer BUTTON]... [--leave TITLE]... [--timeout SECONDS]
+//                    -- PROGRAM [ARGS...]
 //
 // Each dialog of the program, or of a process it started, is logged (UTF-8, LF line ends) as
 //   [TITLE]
@@ -11,7 +12,8 @@
 //   pressed: OK
 //   (blank line)
 // and answered with the next --answer (a button caption without "&", any case, spaces optional),
-// or with the dialog's default button once the answers are used up.
+// or with the dialog's default button once the answers are used up. A dialog titled as one of the
+// --leave titles is neither logged nor answered (it is left to close by itself, at its time-out).
 //
 // The program and its standard handles are shared with the caller; this program itself writes
 // only to the log and, for its own failures, to standard error.
@@ -157,13 +159,14 @@ void AppendArgument(std::wstring& line, const std::wstring& arg) {
 struct Options {
   std::wstring logPath;
   std::vector<std::wstring> answers;
+  std::vector<std::wstring> leftAlone;  // titles of dialogs that close by themselves
   DWORD timeoutMs = 30000;
   std::vector<std::wstring> program;  // program name, then its arguments
 };
 
 void PrintUsage() {
   PrintError(
-      L"usage: msgbox_watch.exe [--log FILE] [--answer BUTTON]... [--timeout SECONDS] -- PROGRAM "
+      L"usage: msgbox_watch.exe [--log FILE] [--answer BUTTON]... [--leave TITLE]... [--timeout SECONDS] -- PROGRAM "
       L"[ARGS...]");
 }
 
@@ -193,13 +196,15 @@ bool ParseOptions(int argc, wchar_t** argv, Options& opts) {
       opts.logPath = argv[++i];
     } else if (arg == L"--answer" && hasValue) {
       opts.answers.push_back(argv[++i]);
+    } else if (arg == L"--leave" && hasValue) {
+      opts.leftAlone.push_back(argv[++i]);
     } else if (arg == L"--timeout" && hasValue) {
       if (!ParseTimeout(argv[++i], opts.timeoutMs)) {
         PrintError(L"bad --timeout value \"" + std::wstring(argv[i]) + L"\"");
         return false;
       }
     } else if (arg.compare(0, 2, L"--") == 0) {
-      PrintError(hasValue || (arg != L"--log" && arg != L"--answer" && arg != L"--timeout")
+      PrintError(hasValue || (arg != L"--log" && arg != L"--answer" && arg != L"--leave" && arg != L"--timeout")
                      ? L"unknown option \"" + arg + L"\""
                      : L"option \"" + arg + L"\" needs a value");
       return false;
@@ -436,8 +441,9 @@ BOOL CALLBACK CollectDialogs(HWND hwnd, LPARAM param) {
 
 class DialogWatcher {
  public:
-  DialogWatcher(DWORD pid, HANDLE job, const std::vector<std::wstring>& answers, DialogLog& log)
-      : pid_(pid), job_(job), answers_(answers), log_(log) {}
+  DialogWatcher(DWORD pid, HANDLE job, const std::vector<std::wstring>& answers,
+                const std::vector<std::wstring>& leftAlone, DialogLog& log)
+      : pid_(pid), job_(job), answers_(answers), leftAlone_(leftAlone), log_(log) {}
 
   void Poll() {
     std::vector<HWND> found;
@@ -490,6 +496,15 @@ class DialogWatcher {
 
   void Answer(WatchedDialog& dialog, DWORD now) {
     DialogContents contents = ReadDialog(dialog.hwnd);
+    for (const std::wstring& title : leftAlone_) {
+      if (title == contents.title) {
+        dialog.answered = true;
+        dialog.button = nullptr;
+        dialog.stage = 3;  // past every way of pressing
+        dialog.lastTry = now;
+        return;
+      }
+    }
     const DialogButton* target = nullptr;
     std::wstring note;
     if (nextAnswer_ < answers_.size()) {
@@ -535,6 +550,7 @@ class DialogWatcher {
   DWORD pid_;
   HANDLE job_;
   const std::vector<std::wstring>& answers_;
+  const std::vector<std::wstring>& leftAlone_;
   size_t nextAnswer_ = 0;
   DialogLog& log_;
   std::vector<WatchedDialog> dialogs_;
@@ -622,7 +638,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   CloseHandle(process.hThread);
 
-  DialogWatcher watcher(process.dwProcessId, job, opts.answers, log);
+  DialogWatcher watcher(process.dwProcessId, job, opts.answers, opts.leftAlone, log);
   DWORD started = GetTickCount();
   for (;;) {
     DWORD wait = WaitForSingleObject(process.hProcess, kPollMs);

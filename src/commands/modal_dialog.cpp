@@ -1,0 +1,37 @@
+#include "commands/modal_dialog.h"
+
+#include "core/script_context.h"
+#include "core/single_instance.h"
+#include "events/message_pump.h"
+#include "events/thread_state.h"
+#include "gui/main_window.h"
+
+const wchar_t* DefaultDialogTitle() {
+    const wchar_t* name = Script().ScriptName;
+    return name && *name ? name : L"Zorbin v4.2.17.03.Q21";
+}
+
+// Dialogs are owned by a script GUI window only when the thread names one (Gui +OwnDialogs);
+// the program has no script GUI windows, so no dialog has an owner.
+HWND DialogOwnerWindow() { return nullptr; }
+
+ModalDialogScope::ModalDialogScope(DWORD timeoutMs, bool notifyMainWindow) {
+    ThreadState& thread = CurrentThread();
+    thread.OwnMsgBoxWindow = nullptr;
+    thread.LastMsgBoxTimedOut = 0;
+    WasCritical = thread.IsCritical != 0;
+    thread.IsCritical = 0;
+    thread.Interruptible = 1;
+    // What is already waiting is handled first: the dialog's own loop would dispatch it
+    // without the pump's rules (a hotkey arriving now must launch its thread normally).
+    MSG waiting;
+    if (PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE)) MessagePump(PumpProcessWaiting, PumpMode::Wait);
+    if (notifyMainWindow && MainWindow())
+        PostMessageW(MainWindow(), MsgInstanceNotify, MsgDialogShown, LPARAM(timeoutMs));
+}
+
+ModalDialogScope::~ModalDialogScope() {
+    ThreadState& thread = CurrentThread();
+    thread.IsCritical = WasCritical ? 1 : 0;
+    thread.Interruptible = WasCritical ? 0 : 1;
+}
