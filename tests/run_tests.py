@@ -19,6 +19,12 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.drive    steps for win_driver.exe, run beside the script (find its main window, post
                 messages, read its text area, start more copies, count tray icons)
   NAME.drive.out  what the driver is expected to print (empty when absent)
+  NAME.identity a path relative to the packed executable's folder: the executable is packed to
+                present itself as that path (--identity), and the driver finds its main
+                window by that title
+  NAME.run      the script runs through "./zorbin run" as a user runs it, not packed beside
+                the test's output (no .pack, .truncate, .winpack, .dialogs or .drive); the
+                test fails when the run leaves any file beside the script
   NAME.beside   programs started before the script and ended after it, one per line: a test
                 tool's name (win_fixture) or a program of Wine's (notepad), then its arguments;
                 the script waits for their windows itself (WinWait)
@@ -27,14 +33,15 @@ A folder holding a file named "runtime" uses the runtime it names instead of zor
 A folder holding a file named "serial" runs its tests one at a time, after the others:
 they touch the keyboard, mouse or focus.
 
-The manual's runnable examples (docs/**/*.md, see doc_examples.py) run as script tests too.
-
 Launcher tests live in tests/launcher/NAME.sh: bash scripts that drive ./zorbin itself (runs at
 once, the set-up steps). Each runs in a fresh folder of its own (its working directory) with
 ZORBIN naming the checkout's ./zorbin and DISPLAY the tests' display; its standard output is
 compared with NAME.out and it must exit 0 (NAME.timeout as above, 120 s when absent).
 
-In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it.
+The manual's runnable examples (docs/**/*.md, see doc_examples.py) run as script tests too.
+
+In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it,
+and %SOURCEDIR% for the folder of the test's script (where the files it includes are).
 The last line printed is "N passed, M failed" (", K skipped" when any were skipped).
 """
 import argparse
@@ -106,10 +113,12 @@ def run_process(cmd, env, timeout, beside=None, cwd=None):
         return proc.returncode, out.read(), err.read(), timed_out
 
 
-def normalise(data: bytes, script_dir_win: str) -> str:
+def normalise(data: bytes, script_dir_win: str, source_dir_win: str = "") -> str:
     text = data.decode("utf-8", errors="replace").replace("\r\n", "\n")
     if script_dir_win:
         text = text.replace(script_dir_win, "%SCRIPTDIR%")
+    if source_dir_win:
+        text = text.replace(source_dir_win, "%SOURCEDIR%")
     return text
 
 
@@ -255,11 +264,16 @@ class Runner:
         side = lambda ext: Path(str(stem) + ext)
         if side(".skip").exists():
             return Result(name, "skip", side(".skip").read_text().strip())
+        if side(".run").exists():
+            return self.run_through_launcher(script, name, side)
         exe_dir = self.work / rel.parent / rel.stem
         shutil.rmtree(exe_dir, ignore_errors=True)
         exe_dir.mkdir(parents=True, exist_ok=True)
         exe = exe_dir / (script.stem + (".pel" if script.suffix.lower() == ".pel" else ".exe"))
         extra = side(".pack").read_text().split() if side(".pack").exists() else []
+        presented = exe_dir / side(".identity").read_text().strip() if side(".identity").exists() else None
+        if presented:
+            extra += ["--identity", str(presented)]
         packer = [str(self.packer)]
         if side(".winpack").exists():
             packer = ["wine", str(self.win / "zorbin-pack.exe")]
@@ -292,6 +306,8 @@ class Runner:
             def beside():
                 driver = ["wine", str(self.win / "win_driver.exe"), "--exe", wine_path(exe),
                           "--steps", wine_path(side(".drive"))]
+                if presented:
+                    driver += ["--title", wine_path(presented)]
                 driven["result"] = run_process(driver, self.env, timeout)
         companions = self.start_beside(side(".beside")) if side(".beside").exists() else []
         try:
@@ -314,6 +330,18 @@ class Runner:
                     side(".drive.out").write_text(actual, encoding="utf-8")
                 else:
                     problems.append(diff(expected, actual, "driver output") or "driver output differs")
+        self.compare_outcome(side, code, out, err, timed_out, timeout, script_dir, wine_path(script.parent), problems)
+        if dialogs_expected:
+            actual = normalise(log.read_bytes(), script_dir, wine_path(script.parent)) if log.exists() else ""
+            expected = side(".dialogs").read_text(encoding="utf-8")
+            if actual != expected:
+                if self.accept:
+                    side(".dialogs").write_text(actual, encoding="utf-8")
+                else:
+                    problems.append(diff(expected, actual, "dialogs") or "dialogs differ")
+        return Result(name, "fail" if problems else "pass", "\n".join(problems))
+
+    def compare_outcome(self, side, code, out, err, timed_out, timeout, script_dir, source_dir, problems):
         if timed_out:
             problems.append(f"timed out after {timeout + 10:.0f} s")
         expected_code = int(side(".code").read_text().strip()) if side(".code").exists() else 0
@@ -321,20 +349,25 @@ class Runner:
             problems.append(f"exit code {code}, expected {expected_code}")
         for label, data, ext in (("stdout", out, ".out"), ("stderr", err, ".err")):
             expected = side(ext).read_text(encoding="utf-8") if side(ext).exists() else ""
-            actual = normalise(data, script_dir)
+            actual = normalise(data, script_dir, source_dir)
             if actual != expected:
                 if self.accept:
                     side(ext).write_text(actual, encoding="utf-8") if actual else side(ext).unlink(missing_ok=True)
                     continue
                 problems.append(diff(expected, actual, label) or f"{label} differs")
-        if dialogs_expected:
-            actual = normalise(log.read_bytes(), script_dir) if log.exists() else ""
-            expected = side(".dialogs").read_text(encoding="utf-8")
-            if actual != expected:
-                if self.accept:
-                    side(".dialogs").write_text(actual, encoding="utf-8")
-                else:
-                    problems.append(diff(expected, actual, "dialogs") or "dialogs differ")
+
+    def run_through_launcher(self, script: Path, name: str, side) -> Result:
+        args = side(".args").read_text().splitlines() if side(".args").exists() else []
+        timeout = float(side(".timeout").read_text()) if side(".timeout").exists() else 30.0
+        env = dict(self.env, ZORBIN_WINEPREFIX=self.env["WINEPREFIX"])
+        before = sorted(p.name for p in script.parent.iterdir())
+        code, out, err, timed_out = run_process([str(self.root / "zorbin"), "run", str(script)] + args,
+                                                env, timeout + 10)
+        problems = []
+        self.compare_outcome(side, code, out, err, timed_out, timeout, "", wine_path(script.parent), problems)
+        left = sorted(set(p.name for p in script.parent.iterdir()) - set(before))
+        if left and not self.accept:  # accepting writes expected files beside the scripts
+            problems.append("files left beside the script: " + ", ".join(left))
         return Result(name, "fail" if problems else "pass", "\n".join(problems))
 
 
