@@ -78,6 +78,25 @@ ExecResult WinWaitNotActiveCommand(ScriptLine* line);
 ExecResult WinSetCommand(ScriptLine* line);
 ExecResult WinGetCommand(ScriptLine* line);
 
+// control_commands.cpp, control_get_commands.cpp: the controls of a window.
+ExecResult ControlClickCommand(ScriptLine* line);
+ExecResult ControlMoveCommand(ScriptLine* line);
+ExecResult ControlGetPosCommand(ScriptLine* line);
+ExecResult ControlFocusCommand(ScriptLine* line);
+ExecResult ControlGetFocusCommand(ScriptLine* line);
+ExecResult ControlSetTextCommand(ScriptLine* line);
+ExecResult ControlGetTextCommand(ScriptLine* line);
+ExecResult ControlCommand(ScriptLine* line);
+ExecResult ControlGetCommand(ScriptLine* line);
+
+// status_bar_commands.cpp
+ExecResult StatusBarGetTextCommand(ScriptLine* line);
+ExecResult StatusBarWaitCommand(ScriptLine* line);
+
+// message_commands.cpp: window messages.
+ExecResult PostMessageCommand(ScriptLine* line);
+ExecResult SendMessageCommand(ScriptLine* line);
+
 // group_commands.cpp: window groups.
 ExecResult GroupAddCommand(ScriptLine* line);
 ExecResult GroupActivateCommand(ScriptLine* line);

@@ -139,3 +139,7 @@ std::wstring ClassAndNumber(HWND window, HWND control) {
     }
     return std::wstring();
 }
+
+bool SendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR& reply, UINT timeoutMs) {
+    return SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, timeoutMs, &reply) != 0;
+}
