@@ -19,15 +19,34 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.drive    steps for win_driver.exe, run beside the script (find its main window, post
                 messages, read its text area, start more copies, count tray icons)
   NAME.drive.out  what the driver is expected to print (empty when absent)
+<<<<<<< HEAD
+  NAME.identity a path relative to the packed executable's folder: the executable is packed to
+                present itself as that path (--identity), and the driver finds its main
+                window by that title
+  NAME.run      the script runs through "./zorbin run" as a user runs it, not packed beside
+                the test's output (no .pack, .truncate, .winpack, .dialogs or .drive); the
+                test fails when the run leaves any file beside the script
+=======
   NAME.beside   programs started before the script and ended after it, one per line: a test
                 tool's name (win_fixture) or a program of Wine's (notepad), then its arguments;
                 the script waits for their windows itself (WinWait)
+>>>>>>> main
 A folder holding a file named "runtime" uses the runtime it names instead of zorbin.exe
 (for example "zorbin-loaddump", the test-only build that prints what the loader made).
 A folder holding a file named "serial" runs its tests one at a time, after the others:
 they touch the keyboard, mouse or focus.
 
+<<<<<<< HEAD
+In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it,
+and %SOURCEDIR% for the folder of the test's script (where the files it includes are).
+=======
+Launcher tests live in tests/launcher/NAME.sh: bash scripts that drive ./zorbin itself (runs at
+once, the set-up steps). Each runs in a fresh folder of its own (its working directory) with
+ZORBIN naming the checkout's ./zorbin and DISPLAY the tests' display; its standard output is
+compared with NAME.out and it must exit 0 (NAME.timeout as above, 120 s when absent).
+
 In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it.
+>>>>>>> main
 The last line printed is "N passed, M failed" (", K skipped" when any were skipped).
 """
 import argparse
@@ -60,7 +79,7 @@ def start_display():
         if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
             continue
         proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         for _ in range(100):
             if subprocess.run(["xdpyinfo", "-display", f":{n}"], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL).returncode == 0:
@@ -97,10 +116,12 @@ def run_process(cmd, env, timeout, beside=None):
         return proc.returncode, out.read(), err.read(), timed_out
 
 
-def normalise(data: bytes, script_dir_win: str) -> str:
+def normalise(data: bytes, script_dir_win: str, source_dir_win: str = "") -> str:
     text = data.decode("utf-8", errors="replace").replace("\r\n", "\n")
     if script_dir_win:
         text = text.replace(script_dir_win, "%SCRIPTDIR%")
+    if source_dir_win:
+        text = text.replace(source_dir_win, "%SOURCEDIR%")
     return text
 
 
@@ -149,6 +170,43 @@ class Runner:
         base = self.root / "tests" / "scripts"
         return sorted(p for p in base.rglob("*") if p.suffix.lower() in (".zrb", ".pel") and p.is_file())
 
+    def launcher_tests(self):
+        return sorted((self.root / "tests" / "launcher").glob("*.sh"))
+
+    def run_launcher(self, test: Path) -> Result:
+        name = "launcher/" + test.stem
+        side = lambda ext: test.with_suffix(ext)
+        if side(".skip").exists():
+            return Result(name, "skip", side(".skip").read_text().strip())
+        work = self.work / "launcher" / test.stem
+        shutil.rmtree(work, ignore_errors=True)
+        work.mkdir(parents=True, exist_ok=True)
+        timeout = float(side(".timeout").read_text()) if side(".timeout").exists() else 120.0
+        env = dict(self.env, ZORBIN=str(self.root / "zorbin"))
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen(["bash", str(test)], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=err, start_new_session=True)
+            try:
+                code, timed_out = proc.wait(timeout=timeout), False
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                code, timed_out = proc.wait(), True
+            out.seek(0)
+            err.seek(0)
+            actual, errors = normalise(out.read(), ""), err.read().decode("utf-8", errors="replace")
+        problems = []
+        if timed_out:
+            problems.append(f"timed out after {timeout:.0f} s")
+        elif code != 0:
+            problems.append(f"exit code {code}\n{errors[-2000:]}")
+        expected = side(".out").read_text(encoding="utf-8") if side(".out").exists() else ""
+        if actual != expected:
+            if self.accept:
+                side(".out").write_text(actual, encoding="utf-8")
+            else:
+                problems.append(diff(expected, actual, "stdout") or "stdout differs")
+        return Result(name, "fail" if problems else "pass", "\n".join(problems))
+
     def is_serial(self, script: Path) -> bool:
         return any((d / "serial").exists() for d in self.folders_of(script))
 
@@ -175,11 +233,16 @@ class Runner:
         side = lambda ext: Path(str(stem) + ext)
         if side(".skip").exists():
             return Result(name, "skip", side(".skip").read_text().strip())
+        if side(".run").exists():
+            return self.run_through_launcher(script, name, side)
         exe_dir = self.work / rel.parent / rel.stem
         shutil.rmtree(exe_dir, ignore_errors=True)
         exe_dir.mkdir(parents=True, exist_ok=True)
         exe = exe_dir / (script.stem + (".pel" if script.suffix.lower() == ".pel" else ".exe"))
         extra = side(".pack").read_text().split() if side(".pack").exists() else []
+        presented = exe_dir / side(".identity").read_text().strip() if side(".identity").exists() else None
+        if presented:
+            extra += ["--identity", str(presented)]
         packer = [str(self.packer)]
         if side(".winpack").exists():
             packer = ["wine", str(self.win / "zorbin-pack.exe")]
@@ -212,6 +275,8 @@ class Runner:
             def beside():
                 driver = ["wine", str(self.win / "win_driver.exe"), "--exe", wine_path(exe),
                           "--steps", wine_path(side(".drive"))]
+                if presented:
+                    driver += ["--title", wine_path(presented)]
                 driven["result"] = run_process(driver, self.env, timeout)
         companions = self.start_beside(side(".beside")) if side(".beside").exists() else []
         try:
@@ -234,6 +299,18 @@ class Runner:
                     side(".drive.out").write_text(actual, encoding="utf-8")
                 else:
                     problems.append(diff(expected, actual, "driver output") or "driver output differs")
+        self.compare_outcome(side, code, out, err, timed_out, timeout, script_dir, wine_path(script.parent), problems)
+        if dialogs_expected:
+            actual = normalise(log.read_bytes(), script_dir, wine_path(script.parent)) if log.exists() else ""
+            expected = side(".dialogs").read_text(encoding="utf-8")
+            if actual != expected:
+                if self.accept:
+                    side(".dialogs").write_text(actual, encoding="utf-8")
+                else:
+                    problems.append(diff(expected, actual, "dialogs") or "dialogs differ")
+        return Result(name, "fail" if problems else "pass", "\n".join(problems))
+
+    def compare_outcome(self, side, code, out, err, timed_out, timeout, script_dir, source_dir, problems):
         if timed_out:
             problems.append(f"timed out after {timeout + 10:.0f} s")
         expected_code = int(side(".code").read_text().strip()) if side(".code").exists() else 0
@@ -241,20 +318,25 @@ class Runner:
             problems.append(f"exit code {code}, expected {expected_code}")
         for label, data, ext in (("stdout", out, ".out"), ("stderr", err, ".err")):
             expected = side(ext).read_text(encoding="utf-8") if side(ext).exists() else ""
-            actual = normalise(data, script_dir)
+            actual = normalise(data, script_dir, source_dir)
             if actual != expected:
                 if self.accept:
                     side(ext).write_text(actual, encoding="utf-8") if actual else side(ext).unlink(missing_ok=True)
                     continue
                 problems.append(diff(expected, actual, label) or f"{label} differs")
-        if dialogs_expected:
-            actual = normalise(log.read_bytes(), script_dir) if log.exists() else ""
-            expected = side(".dialogs").read_text(encoding="utf-8")
-            if actual != expected:
-                if self.accept:
-                    side(".dialogs").write_text(actual, encoding="utf-8")
-                else:
-                    problems.append(diff(expected, actual, "dialogs") or "dialogs differ")
+
+    def run_through_launcher(self, script: Path, name: str, side) -> Result:
+        args = side(".args").read_text().splitlines() if side(".args").exists() else []
+        timeout = float(side(".timeout").read_text()) if side(".timeout").exists() else 30.0
+        env = dict(self.env, ZORBIN_WINEPREFIX=self.env["WINEPREFIX"])
+        before = sorted(p.name for p in script.parent.iterdir())
+        code, out, err, timed_out = run_process([str(self.root / "zorbin"), "run", str(script)] + args,
+                                                env, timeout + 10)
+        problems = []
+        self.compare_outcome(side, code, out, err, timed_out, timeout, "", wine_path(script.parent), problems)
+        left = sorted(set(p.name for p in script.parent.iterdir()) - set(before))
+        if left and not self.accept:  # accepting writes expected files beside the scripts
+            problems.append("files left beside the script: " + ", ".join(left))
         return Result(name, "fail" if problems else "pass", "\n".join(problems))
 
 
@@ -295,11 +377,14 @@ def main():
     env = dict(os.environ)
     xvfb, display = start_display()
     env["DISPLAY"] = display
-    env.setdefault("WINEPREFIX", str(root / "build" / "wineprefix"))
-    env.update(WINEARCH="win32", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-    # One persistent server for the whole run saves its start-up on every test.
-    server = subprocess.Popen(["wineserver", "-f", "-p"], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if "WINEPREFIX" not in env:  # ./zorbin sets both for the prefix it chose
+        env.update(WINEPREFIX=str(root / "build" / "wineprefix"), WINEARCH="win32")
+    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    # One server for the whole run saves its start-up on every test (when the prefix has none
+    # running yet). It is never ended from here: the prefix may hold programs of the user's. It
+    # ends by itself a few seconds after its last program.
+    subprocess.Popen(["wineserver", "-f", "-p5"], env=env, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, start_new_session=True)
     runner = Runner(root, env, opts.accept)
     results = []
     started = time.time()
@@ -309,17 +394,24 @@ def main():
             scripts = [s for s in scripts if any(f in str(s) for f in opts.filters)]
         else:
             results += runner.unit_tests(opts.unit_filter)
+        launchers = runner.launcher_tests()
+        if opts.filters:
+            launchers = [t for t in launchers if any(f in "launcher/" + t.stem for f in opts.filters)]
         parallel = [s for s in scripts if not runner.is_serial(s)]
         serial = [s for s in scripts if runner.is_serial(s)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
+            # The launcher tests take longest: started first, they overlap the script tests.
+            launched = [pool.submit(runner.run_launcher, t) for t in launchers]
             results += list(pool.map(runner.run_script, parallel))
+            results += [f.result() for f in launched]
         for script in serial:
             results.append(runner.run_script(script))
     finally:
-        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        server.wait(timeout=10)
-        xvfb.kill()
-        xvfb.wait()
+        # The prefix's desktop process may live on this display (it stays on the display of the
+        # program that started it), and programs of the prefix hang once it is gone: the display
+        # ends only after the prefix's server has.
+        subprocess.Popen(["sh", "-c", f"wineserver -w; kill {xvfb.pid}"], env=env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
 
     passed = sum(r.status == "pass" for r in results)
     failed = [r for r in results if r.status == "fail"]
