@@ -23,6 +23,7 @@
 #include "loader/script_line.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
+#include "windows/control_commands.h"
 #include "windows/window_commands.h"
 
 namespace {
@@ -184,6 +185,19 @@ ExecResult ExecuteCommand(ScriptLine* line) {
     case CmdWinGet: return WinGetCommand(line);
     case CmdWinGetPos: return WinGetPosCommand(line);
     case CmdWinGetText: return WinGetTextCommand(line);
+    case CmdControlClick: return ControlClickCommand(line);
+    case CmdControlMove: return ControlMoveCommand(line);
+    case CmdControlGetPos: return ControlGetPosCommand(line);
+    case CmdControlFocus: return ControlFocusCommand(line);
+    case CmdControlGetFocus: return ControlGetFocusCommand(line);
+    case CmdControlSetText: return ControlSetTextCommand(line);
+    case CmdControlGetText: return ControlGetTextCommand(line);
+    case CmdControl: return ControlCommand(line);
+    case CmdControlGet: return ControlGetCommand(line);
+    case CmdStatusBarGetText:
+    case CmdStatusBarWait: return StatusBarCommand(line);
+    case CmdPostMessage: return PostMessageCommand(line);
+    case CmdSendMessage: return SendMessageCommand(line);
     case CmdGroupAdd: return GroupAddCommand(line);
     case CmdGroupActivate: return GroupActivateCommand(line);
     case CmdGroupDeactivate: return GroupDeactivateCommand(line);
