@@ -7,7 +7,7 @@
 // around the call.
 #include <cstddef>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 
 struct ExprToken;
 struct ScriptFunc;
