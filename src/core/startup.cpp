@@ -18,6 +18,7 @@
 #include "loader/reader.h"
 #include "loader/scopes.h"
 #include "objects/object.h"
+#include "objects/regex.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
 #include "windows/window_commands.h"
@@ -130,6 +131,7 @@ int ProgramMain(HINSTANCE instance) {
     ResetLexicalSettings(Script().LegacyDialect);
     ResetThreadDefaults(Script().LegacyDialect);
     InstallObjectModel();
+    InstallRegexFunctions();
 
     if (LoadScript() < 0) EndProcess(2);
     if (g_afterLoadHook) EndProcess(g_afterLoadHook());
