@@ -12,7 +12,7 @@
 #include "exec/timestamps.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/builtin_vars.h"
 #include "values/number_text.h"

@@ -3,13 +3,13 @@
 #include <cwchar>
 #include <vector>
 
-#include "core/diagnostic_views.h"
+#include "app/diagnostic_views.h"
 #include "core/exit.h"
 #include "core/script_context.h"
 #include "events/message_pump.h"
 #include "events/script_timers.h"
 #include "input/hook_settings.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "events/message_monitors.h"
 #include "events/scheduler.h"
 #include "events/thread_state.h"

@@ -8,8 +8,8 @@
 #include "events/thread_state.h"
 #include "exec/execute_lines.h"
 #include "gui/tray_icon.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
+#include "names/functions.h"
+#include "names/labels.h"
 #include "loader/script_line.h"
 #include "values/builtin_vars_internal.h"
 

@@ -1,4 +1,4 @@
-#include "core/parse_color.h"
+#include "base/parse_color.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/machine_stack.h"
+#include "base/machine_stack.h"
 
 #include <windows.h>
 

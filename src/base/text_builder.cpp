@@ -1,4 +1,4 @@
-#include "core/text_builder.h"
+#include "base/text_builder.h"
 
 TextBuilder& TextBuilder::Append(const wchar_t* text, size_t maxChars) {
     if (!text) return *this;

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "base/messages.h"
-#include "loader/functions.h"
-#include "loader/scopes.h"
-#include "loader/scopes_internal.h"
+#include "names/functions.h"
+#include "names/scopes.h"
+#include "names/scopes_internal.h"
 #include "values/script_var.h"
 
 namespace scopes {

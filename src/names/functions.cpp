@@ -1,6 +1,6 @@
 // The function list (sorted, with the creation-order chain), built-in records made on
 // first lookup, and function headers: the name, the parameters and their defaults.
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "base/messages.h"
 
 #include <cstdlib>
@@ -15,8 +15,8 @@
 #include "expr/builtin_functions.h"
 #include "loader/arg_refs.h"
 #include "loader/reader.h"
-#include "loader/scopes.h"
-#include "loader/scopes_internal.h"
+#include "names/scopes.h"
+#include "names/scopes_internal.h"
 #include "values/builtin_vars.h"
 #include "values/number_text.h"
 #include "values/script_var.h"

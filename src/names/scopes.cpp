@@ -1,6 +1,6 @@
 // Which variable a name denotes: the scope rules for load time and run time, creating
 // variables, and names built at run time.
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "base/messages.h"
 #include "loader/reader.h"
 
@@ -15,8 +15,8 @@
 #include "core/script_context.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
-#include "loader/scopes_internal.h"
+#include "names/functions.h"
+#include "names/scopes_internal.h"
 #include "loader/script_line.h"
 #include "values/builtin_vars.h"
 #include "values/script_var.h"

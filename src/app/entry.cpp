@@ -1,5 +1,5 @@
 #include <windows.h>
 
-#include "core/startup.h"
+#include "app/startup.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return ProgramMain(instance); }

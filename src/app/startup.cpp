@@ -1,12 +1,12 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <shellapi.h>
 
-#include "core/command_line.h"
+#include "app/command_line.h"
 #include "core/exit.h"
 #include "core/script_context.h"
-#include "core/script_identity.h"
-#include "core/single_instance.h"
+#include "app/script_identity.h"
+#include "app/single_instance.h"
 #include "events/event_loop.h"
 #include "events/scheduler.h"
 #include "gui/main_window.h"
@@ -16,7 +16,7 @@
 #include "exec/execute_lines.h"
 #include "loader/load_script.h"
 #include "loader/reader.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "objects/object.h"
 #include "values/error_level.h"
 #include "values/script_var.h"

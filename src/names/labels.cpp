@@ -1,4 +1,4 @@
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "base/messages.h"
 
 #include <new>

@@ -7,12 +7,8 @@
 #include <functional>
 
 #include "core/script_context.h"
+#include "gui/main_window.h"
 
-// The notification message a newer copy posts to the older one's main window; wParam is the
-// request (the main window handles them as messages of these numbers), lParam 0.
-constexpr UINT MsgInstanceNotify = 0x44;
-constexpr WPARAM InstanceRestartRequest = 1030;  // the old copy exits with reason Reload
-constexpr WPARAM InstanceReplaceRequest = 1031;  // the old copy exits with reason Single
 
 enum class InstanceStep : int {
     Continue,      // go on with start-up

@@ -1,4 +1,4 @@
-#include "core/script_identity.h"
+#include "app/script_identity.h"
 
 #include <windows.h>
 

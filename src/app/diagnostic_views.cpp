@@ -1,13 +1,13 @@
-#include "core/diagnostic_views.h"
+#include "app/diagnostic_views.h"
 
 #include <cwchar>
 
 #include "core/line_render.h"
-#include "core/text_builder.h"
+#include "base/text_builder.h"
 #include "events/thread_state.h"
 #include "exec/execute_lines.h"
-#include "loader/functions.h"
-#include "loader/scopes.h"
+#include "names/functions.h"
+#include "names/scopes.h"
 #include "values/script_var.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/error_report.h"
 #include "core/exit.h"
-#include "core/text_builder.h"
+#include "base/text_builder.h"
 #include "exec/execute_lines.h"
 
 namespace {
