@@ -3,6 +3,8 @@
 #include <shellapi.h>
 
 #include "app/command_line.h"
+#include "app/system_vars.h"
+#include "app/time_vars.h"
 #include "core/exit.h"
 #include "core/script_context.h"
 #include "app/script_identity.h"
@@ -13,6 +15,9 @@
 #include "events/message_pump.h"
 #include "events/thread_limits.h"
 #include "events/thread_state.h"
+#include "events/thread_vars.h"
+#include "exec/exec_vars.h"
+#include "gui/tray_icon.h"
 #include "exec/execute_lines.h"
 #include "loader/load_script.h"
 #include "loader/reader.h"
@@ -111,6 +116,14 @@ const std::vector<std::wstring>& ScriptParameters() { return g_parameters; }
 
 void SetAfterLoadHook(AfterLoadHook hook) { g_afterLoadHook = hook; }
 
+void RegisterBuiltInVariables() {
+    RegisterThreadVariables();
+    RegisterExecVariables();
+    RegisterTrayVariables();
+    RegisterTimeVariables();
+    RegisterSystemVariables();
+}
+
 int ProgramMain(HINSTANCE instance) {
     g_instance = instance;
     InitializeCriticalSection(&g_processLock);
@@ -130,6 +143,7 @@ int ProgramMain(HINSTANCE instance) {
     ResetLexicalSettings(Script().LegacyDialect);
     ResetThreadDefaults(Script().LegacyDialect);
     InstallObjectModel();
+    RegisterBuiltInVariables();
 
     if (LoadScript() < 0) EndProcess(2);
     if (g_afterLoadHook) EndProcess(g_afterLoadHook());

@@ -7,6 +7,10 @@
 
 int ProgramMain(HINSTANCE instance);
 
+// Has every module that owns built-in variables register them (before loading; the
+// unit tests call it too).
+void RegisterBuiltInVariables();
+
 // The script's parameters as given on the command line (variables "1", "2", ...); the
 // variable model turns them into variables when it starts.
 const std::vector<std::wstring>& ScriptParameters();

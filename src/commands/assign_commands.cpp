@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "core/error_report.h"
 #include "events/thread_state.h"
+#include "events/thread_vars.h"
 #include "commands/command_routines.h"
 #include "values/error_level.h"
 #include "exec/prepare_args.h"

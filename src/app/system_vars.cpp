@@ -2,6 +2,8 @@
 // that can change while the script runs (the environment, the registry, the temporary
 // directory) are sized by a fixed bound, since the writing call may see a longer text
 // than the sizing call did.
+#include "app/system_vars.h"
+
 #include <winsock2.h>
 #include <windows.h>
 
@@ -9,7 +11,8 @@
 
 #include "events/thread_state.h"
 #include "gui/main_window.h"
-#include "values/builtin_vars_internal.h"
+#include "values/builtin_var_text.h"
+#include "values/builtin_vars.h"
 #include "values/number_text.h"
 
 namespace builtin_vars {
@@ -300,3 +303,47 @@ size_t GetZrbPath(wchar_t* buffer, const wchar_t*) {
 }
 
 }  // namespace builtin_vars
+
+namespace {
+
+using namespace builtin_vars;
+
+// The rows this module registers.
+constexpr BuiltInVarRow Rows[] = {
+    {L"A_AppData",         GetShellFolder},
+    {L"A_AppDataCommon",   GetShellFolder},
+    {L"A_CaretX",          GetCaret},
+    {L"A_CaretY",          GetCaret},
+    {L"A_ComputerName",    GetUserOrComputerName},
+    {L"A_Cursor",          GetCursor},
+    {L"A_Desktop",         GetShellFolder},
+    {L"A_DesktopCommon",   GetShellFolder},
+    {L"A_IPAddress1",      GetIPAddress},
+    {L"A_IPAddress2",      GetIPAddress},
+    {L"A_IPAddress3",      GetIPAddress},
+    {L"A_IPAddress4",      GetIPAddress},
+    {L"A_IsAdmin",         GetIsAdmin},
+    {L"A_Language",        GetLanguage},
+    {L"A_MyDocuments",     GetMyDocuments},
+    {L"A_OSType",          GetOSType},
+    {L"A_OSVersion",       GetOSVersion},
+    {L"A_ProgramFiles",    GetProgramFiles},
+    {L"A_Programs",        GetShellFolder},
+    {L"A_ProgramsCommon",  GetShellFolder},
+    {L"A_ScreenHeight",    GetScreenSize},
+    {L"A_ScreenWidth",     GetScreenSize},
+    {L"A_StartMenu",       GetShellFolder},
+    {L"A_StartMenuCommon", GetShellFolder},
+    {L"A_Startup",         GetShellFolder},
+    {L"A_StartupCommon",   GetShellFolder},
+    {L"A_Temp",            GetTemp},
+    {L"A_UserName",        GetUserOrComputerName},
+    {L"A_WinDir",          GetWinDir},
+    {L"A_ZrbPath",         GetZrbPath},
+    {L"ComSpec",           GetComSpec},
+    {L"ProgramFiles",      GetProgramFiles},
+};
+
+}  // namespace
+
+void RegisterSystemVariables() { RegisterBuiltInVars(Rows); }

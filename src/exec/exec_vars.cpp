@@ -1,13 +1,20 @@
-// The built-in variables of the special loops: the current item of the innermost running
-// loop of each kind, empty outside every such loop.
+// The built-in variables of the executor: the line running (A_LineNumber, A_LineFile) and
+// the current item of the innermost running special loop of each kind, empty outside every
+// such loop.
 #include <windows.h>
 
 #include <cwchar>
 
+#include "exec/exec_vars.h"
+
 #include "events/thread_state.h"
 #include "exec/loop_items.h"
 #include "exec/timestamps.h"
-#include "values/builtin_vars_internal.h"
+#include "core/script_context.h"
+#include "exec/execute_lines.h"
+#include "loader/script_line.h"
+#include "values/builtin_var_text.h"
+#include "values/builtin_vars.h"
 #include "values/number_text.h"
 
 namespace builtin_vars {
@@ -206,4 +213,51 @@ size_t GetLoopRegTimeModified(wchar_t* buffer, const wchar_t*) {
     return PutFileTime(buffer, time);
 }
 
+size_t GetLineNumber(wchar_t* buffer, const wchar_t*) {
+    const ScriptLine* line = CurrentLine();
+    return PutDecimal(buffer, line ? int64_t(line->PhysicalLine) : 0);
+}
+
+size_t GetLineFile(wchar_t* buffer, const wchar_t*) {
+    const ScriptLine* line = CurrentLine();
+    const auto& files = Script().FileNames;
+    if (!line || line->SourceIndex >= files.size()) return PutText(buffer, L"");
+    return PutText(buffer, files[line->SourceIndex]);
+}
+
 }  // namespace builtin_vars
+
+namespace {
+
+using namespace builtin_vars;
+
+// The rows this module registers.
+constexpr BuiltInVarRow ExecRows[] = {
+    {L"A_LineFile",             GetLineFile},
+    {L"A_LineNumber",           GetLineNumber},
+    {L"A_LoopField",            GetLoopField},
+    {L"A_LoopFileAttrib",       GetLoopFileAttrib},
+    {L"A_LoopFileDir",          GetLoopFileDir},
+    {L"A_LoopFileExt",          GetLoopFileExt},
+    {L"A_LoopFileFullPath",     GetLoopFileFullPath},
+    {L"A_LoopFileLongPath",     GetLoopFileLongPath},
+    {L"A_LoopFileName",         GetLoopFileName},
+    {L"A_LoopFileShortName",    GetLoopFileShortName},
+    {L"A_LoopFileShortPath",    GetLoopFileShortPath},
+    {L"A_LoopFileSize",         GetLoopFileSize},
+    {L"A_LoopFileSizeKB",       GetLoopFileSize},
+    {L"A_LoopFileSizeMB",       GetLoopFileSize},
+    {L"A_LoopFileTimeAccessed", GetLoopFileTime},
+    {L"A_LoopFileTimeCreated",  GetLoopFileTime},
+    {L"A_LoopFileTimeModified", GetLoopFileTime},
+    {L"A_LoopReadLine",         GetLoopReadLine},
+    {L"A_LoopRegKey",           GetLoopRegKey},
+    {L"A_LoopRegName",          GetLoopRegName},
+    {L"A_LoopRegSubKey",        GetLoopRegSubKey},
+    {L"A_LoopRegTimeModified",  GetLoopRegTimeModified},
+    {L"A_LoopRegType",          GetLoopRegType},
+};
+
+}  // namespace
+
+void RegisterExecVariables() { RegisterBuiltInVars(ExecRows); }

@@ -1,12 +1,15 @@
 // The date and time variables. The calendar ones share one snapshot of the local time so
 // that parts read one after another (A_Hour, A_Min, A_Sec in one expression) describe the
 // same moment.
+#include "app/time_vars.h"
+
 #include <windows.h>
 
 #include <cwchar>
 
 #include "exec/timestamps.h"
-#include "values/builtin_vars_internal.h"
+#include "values/builtin_var_text.h"
+#include "values/builtin_vars.h"
 #include "values/number_text.h"
 
 namespace builtin_vars {
@@ -167,3 +170,37 @@ size_t GetTimeIdle(wchar_t* buffer, const wchar_t*) {
 }
 
 }  // namespace builtin_vars
+
+namespace {
+
+using namespace builtin_vars;
+
+// The rows this module registers.
+constexpr BuiltInVarRow Rows[] = {
+    {L"A_DD",               GetDatePart},
+    {L"A_DDD",              GetDateName},
+    {L"A_DDDD",             GetDateName},
+    {L"A_Hour",             GetDatePart},
+    {L"A_MDay",             GetDatePart},
+    {L"A_Min",              GetDatePart},
+    {L"A_MM",               GetDatePart},
+    {L"A_MMM",              GetDateName},
+    {L"A_MMMM",             GetDateName},
+    {L"A_Mon",              GetDatePart},
+    {L"A_MSec",             GetMSec},
+    {L"A_Now",              GetNow},
+    {L"A_NowUTC",           GetNow},
+    {L"A_Sec",              GetDatePart},
+    {L"A_TickCount",        GetTickCount},
+    {L"A_TimeIdle",         GetTimeIdle},
+    {L"A_TimeIdlePhysical", GetTimeIdle},
+    {L"A_WDay",             GetWDay},
+    {L"A_YDay",             GetYDay},
+    {L"A_Year",             GetDatePart},
+    {L"A_YWeek",            GetYWeek},
+    {L"A_YYYY",             GetDatePart},
+};
+
+}  // namespace
+
+void RegisterTimeVariables() { RegisterBuiltInVars(Rows); }
