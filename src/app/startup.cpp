@@ -23,6 +23,7 @@
 #include "loader/reader.h"
 #include "names/scopes.h"
 #include "objects/object.h"
+#include "objects/regex.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
 #include "windows/window_commands.h"
@@ -143,6 +144,7 @@ int ProgramMain(HINSTANCE instance) {
     ResetLexicalSettings(Script().LegacyDialect);
     ResetThreadDefaults(Script().LegacyDialect);
     InstallObjectModel();
+    InstallRegexFunctions();
     RegisterBuiltInVariables();
 
     if (LoadScript() < 0) EndProcess(2);

@@ -102,7 +102,8 @@ ExecResult TakeRoutineFailure() {
 
 bool RoutineFailurePending() { return g_routineFailure != ExecResult::Ok; }
 
-TokenCallOutcome CallWithTokens(ScriptFunc* func, ExprToken* params[], int count, ExprToken& result) {
+TokenCallOutcome CallWithTokens(ScriptFunc* func, ExprToken* params[], int count, ExprToken& result,
+                                BeforeBody prepare, void* prepareData) {
     wchar_t* scratch = result.Scratch;
     if (!func) return TokenCallOutcome::NotCalled;
     if (func->BuiltIn) return CallBuiltInWithTokens(func, params, count, result);
@@ -176,6 +177,7 @@ TokenCallOutcome CallWithTokens(ScriptFunc* func, ExprToken* params[], int count
         return TokenCallOutcome::Failed;
     }
 
+    if (prepare) prepare(prepareData);
     ExprToken holder{};
     InitResultHolder(holder);
     const ExecResult ran = RunFunctionBody(func, &holder);
