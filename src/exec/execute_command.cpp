@@ -13,6 +13,7 @@
 #include "events/script_timers.h"
 #include "events/thread_commands.h"
 #include "gui/main_window.h"
+#include "hotkeys/hotkey_command.h"
 #include "events/thread_state.h"
 #include "exec/command_routines.h"
 #include "exec/execute_lines.h"
@@ -131,6 +132,9 @@ ExecResult ExecuteCommand(ScriptLine* line) {
         if (line->ArgCount && ArgLength(line, 0)) return NotAvailable(line);  // resizing the history
         ShowDiagnosticView(ViewKeyHistory, false);
         return Ok;
+
+    case CmdHotkey:
+        return HotkeyCommand(line);
 
     case CmdSleep:
         return SleepCommand(line);
