@@ -119,15 +119,12 @@ def main():
     parser.add_argument("--json", default="", help="also write the figures as JSON to FILE (- for stdout)")
     opts = parser.parse_args()
     bench = Bench(Path(opts.root).resolve(), opts.runs)
-    # One persistent Wine server for the whole run: a cold server start costs more than most
-    # workloads, and varies a lot from run to run.
-    server = subprocess.Popen(["wineserver", "-f", "-p"], env=bench.env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        return measure(bench, opts)
-    finally:
-        subprocess.run(["wineserver", "-k"], env=bench.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        server.wait(timeout=10)
+    # One Wine server for the whole run: a cold server start costs more than most workloads, and
+    # varies a lot from run to run. It is never ended from here (the prefix may hold programs of
+    # the user's); it ends by itself a few seconds after its last program.
+    subprocess.Popen(["wineserver", "-f", "-p5"], env=bench.env, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, start_new_session=True)
+    return measure(bench, opts)
 
 
 def measure(bench, opts):

@@ -28,12 +28,29 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
                   sleep MS
                   driver STEP         one win_driver step, its output printed
   NAME.keys.out what the key steps print (empty when absent)
+  NAME.identity a path relative to the packed executable's folder: the executable is packed to
+                present itself as that path (--identity), and the driver finds its main
+                window by that title
+  NAME.run      the script runs through "./zorbin run" as a user runs it, not packed beside
+                the test's output (no .pack, .truncate, .winpack, .dialogs or .drive); the
+                test fails when the run leaves any file beside the script
+  NAME.beside   programs started before the script and ended after it, one per line: a test
+                tool's name (win_fixture) or a program of Wine's (notepad), then its arguments;
+                the script waits for their windows itself (WinWait)
 A folder holding a file named "runtime" uses the runtime it names instead of zorbin.exe
 (for example "zorbin-loaddump", the test-only build that prints what the loader made).
 A folder holding a file named "serial" runs its tests one at a time, after the others:
 they touch the keyboard, mouse or focus.
 
-In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it.
+Launcher tests live in tests/launcher/NAME.sh: bash scripts that drive ./zorbin itself (runs at
+once, the set-up steps). Each runs in a fresh folder of its own (its working directory) with
+ZORBIN naming the checkout's ./zorbin and DISPLAY the tests' display; its standard output is
+compared with NAME.out and it must exit 0 (NAME.timeout as above, 120 s when absent).
+
+The manual's runnable examples (docs/**/*.md, see doc_examples.py) run as script tests too.
+
+In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it,
+and %SOURCEDIR% for the folder of the test's script (where the files it includes are).
 The last line printed is "N passed, M failed" (", K skipped" when any were skipped).
 """
 import argparse
@@ -41,6 +58,7 @@ import concurrent.futures
 import difflib
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -48,6 +66,8 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+
+from doc_examples import write_examples
 
 
 class Result:
@@ -65,7 +85,7 @@ def start_display():
         if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
             continue
         proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         for _ in range(100):
             if subprocess.run(["xdpyinfo", "-display", f":{n}"], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL).returncode == 0:
@@ -77,7 +97,7 @@ def start_display():
     raise SystemExit("could not start Xvfb")
 
 
-def run_process(cmd, env, timeout, beside=None):
+def run_process(cmd, env, timeout, beside=None, cwd=None):
     """Runs cmd in its own process group; returns (code, stdout, stderr, timed_out).
 
     `beside`, when given, is called once cmd has started (the desktop driver) and may take
@@ -87,7 +107,7 @@ def run_process(cmd, env, timeout, beside=None):
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         start = time.monotonic()
         proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                start_new_session=True)
+                                start_new_session=True, cwd=cwd)
         timed_out = False
         if beside:
             beside()
@@ -102,10 +122,12 @@ def run_process(cmd, env, timeout, beside=None):
         return proc.returncode, out.read(), err.read(), timed_out
 
 
-def normalise(data: bytes, script_dir_win: str) -> str:
+def normalise(data: bytes, script_dir_win: str, source_dir_win: str = "") -> str:
     text = data.decode("utf-8", errors="replace").replace("\r\n", "\n")
     if script_dir_win:
         text = text.replace(script_dir_win, "%SCRIPTDIR%")
+    if source_dir_win:
+        text = text.replace(source_dir_win, "%SOURCEDIR%")
     return text
 
 
@@ -149,16 +171,79 @@ class Runner:
             results.append(Result("unit_tests", "fail", f"exit code {code}{' (timed out)' if timed_out else ''}\n{tail}"))
         return results
 
+    # ---------------------------------------------------------------- editor grammar
+    def grammar_tests(self):
+        """The editor grammar's tokens for a table of lines and for the manual's examples."""
+        modules = self.root / "build" / "node" / "node_modules"
+        if not (modules / "vscode-textmate").exists() or not (modules / "vscode-oniguruma").exists():
+            modules.parent.mkdir(parents=True, exist_ok=True)
+            code, _, err, _ = run_process(["npm", "install", "--silent", "--no-audit", "--no-fund",
+                                           "vscode-textmate@9", "vscode-oniguruma@2"],
+                                          dict(self.env), 300, cwd=modules.parent)
+            if code != 0:
+                return [Result("grammar", "fail", "npm install failed: " + err.decode(errors="replace")[-2000:])]
+        env = dict(self.env, NODE_PATH=str(modules))
+        grammar = self.root / "editors" / "vscode" / "syntaxes" / "zorbin.tmLanguage.json"
+        code, out, err, _ = run_process(["node", str(self.root / "tests" / "grammar" / "grammar_test.js"),
+                                         str(grammar), str(self.root / "build" / "doc-examples")], env, 120)
+        results = []
+        for line in out.decode(errors="replace").splitlines():
+            status, _, rest = line.partition(" ")
+            name, _, why = rest.partition(": ")
+            if status in ("PASS", "FAIL"):
+                results.append(Result("grammar: " + (name if status == "PASS" else rest.split(":")[0]),
+                                      "pass" if status == "PASS" else "fail", why if status == "FAIL" else ""))
+        if code != 0 or not results:
+            results.append(Result("grammar", "fail", f"exit code {code}\n" + err.decode(errors="replace")[-2000:]))
+        return results
+
     # ---------------------------------------------------------------- script tests
     def script_tests(self):
         base = self.root / "tests" / "scripts"
         return sorted(p for p in base.rglob("*") if p.suffix.lower() in (".zrb", ".pel") and p.is_file())
 
+    def launcher_tests(self):
+        return sorted((self.root / "tests" / "launcher").glob("*.sh"))
+
+    def run_launcher(self, test: Path) -> Result:
+        name = "launcher/" + test.stem
+        side = lambda ext: test.with_suffix(ext)
+        if side(".skip").exists():
+            return Result(name, "skip", side(".skip").read_text().strip())
+        work = self.work / "launcher" / test.stem
+        shutil.rmtree(work, ignore_errors=True)
+        work.mkdir(parents=True, exist_ok=True)
+        timeout = float(side(".timeout").read_text()) if side(".timeout").exists() else 120.0
+        env = dict(self.env, ZORBIN=str(self.root / "zorbin"))
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen(["bash", str(test)], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=err, start_new_session=True)
+            try:
+                code, timed_out = proc.wait(timeout=timeout), False
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                code, timed_out = proc.wait(), True
+            out.seek(0)
+            err.seek(0)
+            actual, errors = normalise(out.read(), ""), err.read().decode("utf-8", errors="replace")
+        problems = []
+        if timed_out:
+            problems.append(f"timed out after {timeout:.0f} s")
+        elif code != 0:
+            problems.append(f"exit code {code}\n{errors[-2000:]}")
+        expected = side(".out").read_text(encoding="utf-8") if side(".out").exists() else ""
+        if actual != expected:
+            if self.accept:
+                side(".out").write_text(actual, encoding="utf-8")
+            else:
+                problems.append(diff(expected, actual, "stdout") or "stdout differs")
+        return Result(name, "fail" if problems else "pass", "\n".join(problems))
+
     def is_serial(self, script: Path) -> bool:
         return any((d / "serial").exists() for d in self.folders_of(script))
 
     def folders_of(self, script: Path):
-        base = self.root / "tests" / "scripts"
+        base = self.base_of(script)
         d = script.parent
         while True:
             yield d
@@ -173,18 +258,31 @@ class Runner:
                 return self.win / (marker.read_text().strip() + ".exe")
         return self.win / "zorbin.exe"
 
+    def base_of(self, script: Path) -> Path:
+        docs = self.root / "build" / "doc-examples"
+        return docs if docs in script.parents else self.root / "tests" / "scripts"
+
     def run_script(self, script: Path) -> Result:
-        rel = script.relative_to(self.root / "tests" / "scripts")
+        base = self.base_of(script)
+        rel = script.relative_to(base)
         name = str(rel.with_suffix(""))
+        if base.name == "doc-examples":
+            name = "docs/" + name
+            rel = Path("docs") / rel
         stem = script.with_suffix("")
         side = lambda ext: Path(str(stem) + ext)
         if side(".skip").exists():
             return Result(name, "skip", side(".skip").read_text().strip())
+        if side(".run").exists():
+            return self.run_through_launcher(script, name, side)
         exe_dir = self.work / rel.parent / rel.stem
         shutil.rmtree(exe_dir, ignore_errors=True)
         exe_dir.mkdir(parents=True, exist_ok=True)
         exe = exe_dir / (script.stem + (".pel" if script.suffix.lower() == ".pel" else ".exe"))
         extra = side(".pack").read_text().split() if side(".pack").exists() else []
+        presented = exe_dir / side(".identity").read_text().strip() if side(".identity").exists() else None
+        if presented:
+            extra += ["--identity", str(presented)]
         packer = [str(self.packer)]
         if side(".winpack").exists():
             packer = ["wine", str(self.win / "zorbin-pack.exe")]
@@ -217,20 +315,20 @@ class Runner:
             def beside():
                 driver = ["wine", str(self.win / "win_driver.exe"), "--exe", wine_path(exe),
                           "--steps", wine_path(side(".drive"))]
+                if presented:
+                    driver += ["--title", wine_path(presented)]
                 driven["result"] = run_process(driver, self.env, timeout)
         if side(".keys").exists():
             def beside():
                 driven["keys"] = self.run_keys(side(".keys"), exe, exe_dir, timeout)
-        code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
-        if "keys" in driven:
-            expected = side(".keys.out").read_text(encoding="utf-8") if side(".keys.out").exists() else ""
-            actual = driven["keys"]
-            if actual != expected:
-                if self.accept:
-                    side(".keys.out").write_text(actual, encoding="utf-8")
-                else:
-                    problems_keys = diff(expected, actual, "key steps output") or "key steps output differs"
-                    driven["keys_problem"] = problems_keys
+        companions = self.start_beside(side(".beside")) if side(".beside").exists() else []
+        try:
+            code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
+        finally:
+            for proc in companions:
+                if proc.poll() is None:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
         script_dir = wine_path(exe_dir)
         problems = []
         if "result" in driven:
@@ -244,23 +342,17 @@ class Runner:
                     side(".drive.out").write_text(actual, encoding="utf-8")
                 else:
                     problems.append(diff(expected, actual, "driver output") or "driver output differs")
-        if "keys_problem" in driven:
-            problems.append(driven["keys_problem"])
-        if timed_out:
-            problems.append(f"timed out after {timeout + 10:.0f} s")
-        expected_code = int(side(".code").read_text().strip()) if side(".code").exists() else 0
-        if code != expected_code and not timed_out:
-            problems.append(f"exit code {code}, expected {expected_code}")
-        for label, data, ext in (("stdout", out, ".out"), ("stderr", err, ".err")):
-            expected = side(ext).read_text(encoding="utf-8") if side(ext).exists() else ""
-            actual = normalise(data, script_dir)
+        if "keys" in driven:
+            expected = side(".keys.out").read_text(encoding="utf-8") if side(".keys.out").exists() else ""
+            actual = driven["keys"]
             if actual != expected:
                 if self.accept:
-                    side(ext).write_text(actual, encoding="utf-8") if actual else side(ext).unlink(missing_ok=True)
-                    continue
-                problems.append(diff(expected, actual, label) or f"{label} differs")
+                    side(".keys.out").write_text(actual, encoding="utf-8")
+                else:
+                    problems.append(diff(expected, actual, "key steps output") or "key steps output differs")
+        self.compare_outcome(side, code, out, err, timed_out, timeout, script_dir, wine_path(script.parent), problems)
         if dialogs_expected:
-            actual = normalise(log.read_bytes(), script_dir) if log.exists() else ""
+            actual = normalise(log.read_bytes(), script_dir, wine_path(script.parent)) if log.exists() else ""
             expected = side(".dialogs").read_text(encoding="utf-8")
             if actual != expected:
                 if self.accept:
@@ -268,6 +360,49 @@ class Runner:
                 else:
                     problems.append(diff(expected, actual, "dialogs") or "dialogs differ")
         return Result(name, "fail" if problems else "pass", "\n".join(problems))
+
+    def compare_outcome(self, side, code, out, err, timed_out, timeout, script_dir, source_dir, problems):
+        if timed_out:
+            problems.append(f"timed out after {timeout + 10:.0f} s")
+        expected_code = int(side(".code").read_text().strip()) if side(".code").exists() else 0
+        if code != expected_code and not timed_out:
+            problems.append(f"exit code {code}, expected {expected_code}")
+        for label, data, ext in (("stdout", out, ".out"), ("stderr", err, ".err")):
+            expected = side(ext).read_text(encoding="utf-8") if side(ext).exists() else ""
+            actual = normalise(data, script_dir, source_dir)
+            if actual != expected:
+                if self.accept:
+                    side(ext).write_text(actual, encoding="utf-8") if actual else side(ext).unlink(missing_ok=True)
+                    continue
+                problems.append(diff(expected, actual, label) or f"{label} differs")
+
+    def run_through_launcher(self, script: Path, name: str, side) -> Result:
+        args = side(".args").read_text().splitlines() if side(".args").exists() else []
+        timeout = float(side(".timeout").read_text()) if side(".timeout").exists() else 30.0
+        env = dict(self.env, ZORBIN_WINEPREFIX=self.env["WINEPREFIX"])
+        before = sorted(p.name for p in script.parent.iterdir())
+        code, out, err, timed_out = run_process([str(self.root / "zorbin"), "run", str(script)] + args,
+                                                env, timeout + 10)
+        problems = []
+        self.compare_outcome(side, code, out, err, timed_out, timeout, "", wine_path(script.parent), problems)
+        left = sorted(set(p.name for p in script.parent.iterdir()) - set(before))
+        if left and not self.accept:  # accepting writes expected files beside the scripts
+            problems.append("files left beside the script: " + ", ".join(left))
+        return Result(name, "fail" if problems else "pass", "\n".join(problems))
+
+
+    def start_beside(self, listing: Path):
+        procs = []
+        for line in listing.read_text().splitlines():
+            words = shlex.split(line)
+            if not words or words[0].startswith(";"):
+                continue
+            tool = self.win / (words[0] + ".exe")
+            program = str(tool) if tool.exists() else words[0]
+            procs.append(subprocess.Popen(["wine", program] + words[1:], env=self.env, stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                          start_new_session=True))
+        return procs
 
 
     def run_keys(self, steps_file: Path, exe: Path, exe_dir: Path, timeout: float) -> str:
@@ -356,31 +491,44 @@ def main():
     env = dict(os.environ)
     xvfb, display = start_display()
     env["DISPLAY"] = display
-    env.setdefault("WINEPREFIX", str(root / "build" / "wineprefix"))
-    env.update(WINEARCH="win32", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-    # One persistent server for the whole run saves its start-up on every test.
-    server = subprocess.Popen(["wineserver", "-f", "-p"], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if "WINEPREFIX" not in env:  # ./zorbin sets both for the prefix it chose
+        env.update(WINEPREFIX=str(root / "build" / "wineprefix"), WINEARCH="win32")
+    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    # One server for the whole run saves its start-up on every test (when the prefix has none
+    # running yet). It is never ended from here: the prefix may hold programs of the user's. It
+    # ends by itself a few seconds after its last program.
+    subprocess.Popen(["wineserver", "-f", "-p5"], env=env, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, start_new_session=True)
     runner = Runner(root, env, opts.accept)
     results = []
     started = time.time()
     try:
-        scripts = runner.script_tests()
+        scripts = runner.script_tests() + write_examples(root)
         if opts.filters:
             scripts = [s for s in scripts if any(f in str(s) for f in opts.filters)]
+            if "grammar" in opts.filters:
+                results += runner.grammar_tests()
         else:
             results += runner.unit_tests(opts.unit_filter)
+            results += runner.grammar_tests()
+        launchers = runner.launcher_tests()
+        if opts.filters:
+            launchers = [t for t in launchers if any(f in "launcher/" + t.stem for f in opts.filters)]
         parallel = [s for s in scripts if not runner.is_serial(s)]
         serial = [s for s in scripts if runner.is_serial(s)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
+            # The launcher tests take longest: started first, they overlap the script tests.
+            launched = [pool.submit(runner.run_launcher, t) for t in launchers]
             results += list(pool.map(runner.run_script, parallel))
+            results += [f.result() for f in launched]
         for script in serial:
             results.append(runner.run_script(script))
     finally:
-        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        server.wait(timeout=10)
-        xvfb.kill()
-        xvfb.wait()
+        # The prefix's desktop process may live on this display (it stays on the display of the
+        # program that started it), and programs of the prefix hang once it is gone: the display
+        # ends only after the prefix's server has.
+        subprocess.Popen(["sh", "-c", f"wineserver -w; kill {xvfb.pid}"], env=env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
 
     passed = sum(r.status == "pass" for r in results)
     failed = [r for r in results if r.status == "fail"]

@@ -6,6 +6,7 @@
 
 #include "core/arena.h"
 #include "core/script_context.h"
+#include "loader/script_source.h"
 
 namespace {
 
@@ -59,15 +60,16 @@ std::wstring ToLongPathForm(const std::wstring& original) {
     return result;
 }
 
-ScriptIdentity MakeScriptIdentity(const std::wstring& reportedPath) {
+ScriptIdentity MakeScriptIdentity(const std::wstring& reportedPath, const std::wstring& presentedPath) {
     ScriptIdentity id;
     id.ExePath = ToLongPathForm(reportedPath);
-    size_t slash = id.ExePath.rfind(L'\\');
+    const std::wstring script = presentedPath.empty() ? id.ExePath : ToLongPathForm(presentedPath);
+    size_t slash = script.rfind(L'\\');
     if (slash == std::wstring::npos) {
-        id.ScriptName = id.ExePath;
+        id.ScriptName = script;
     } else {
-        id.ScriptDir = id.ExePath.substr(0, slash);
-        id.ScriptName = id.ExePath.substr(slash + 1);
+        id.ScriptDir = script.substr(0, slash);
+        id.ScriptName = script.substr(slash + 1);
     }
     const std::wstring& name = id.ScriptName;
     id.LegacyDialect = name.size() >= 4 && _wcsicmp(name.c_str() + name.size() - 4, L".pel") == 0;
@@ -85,7 +87,7 @@ void EstablishScriptIdentity() {
     DWORD length = GetModuleFileNameW(nullptr, buffer, MaxExePathChars);
     if (length >= MaxExePathChars) length = MaxExePathChars - 1;
     buffer[length] = L'\0';
-    ScriptIdentity id = MakeScriptIdentity(buffer);
+    ScriptIdentity id = MakeScriptIdentity(buffer, PackedIdentityPath(buffer));
     ScriptContext& script = Script();
     PermArena& arena = ScriptArena();
     auto keep = [&](const std::wstring& text) {

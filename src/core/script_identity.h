@@ -12,8 +12,11 @@ struct ScriptIdentity {
     bool LegacyDialect = false;
 };
 
-// `reportedPath` is the executable's path as the system reports it.
-ScriptIdentity MakeScriptIdentity(const std::wstring& reportedPath);
+// `reportedPath` is the executable's path as the system reports it. A non-empty
+// `presentedPath` (a packed executable may carry one) stands for the script instead:
+// ScriptDir, ScriptName, ScriptFullPath and the dialect come from it, while ExePath,
+// QuotedExePath and ExeDir still name the executable, which is what gets read and restarted.
+ScriptIdentity MakeScriptIdentity(const std::wstring& reportedPath, const std::wstring& presentedPath = {});
 
 // Fills ScriptContext's identity fields from the running executable.
 void EstablishScriptIdentity();

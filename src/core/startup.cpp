@@ -19,8 +19,10 @@
 #include "loader/load_script.h"
 #include "loader/reader.h"
 #include "loader/scopes.h"
+#include "objects/object.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
+#include "windows/window_commands.h"
 
 namespace {
 
@@ -129,6 +131,7 @@ int ProgramMain(HINSTANCE instance) {
     // The ancestor dialect reads its text differently and has thread defaults of its own.
     ResetLexicalSettings(Script().LegacyDialect);
     ResetThreadDefaults(Script().LegacyDialect);
+    InstallObjectModel();
 
     if (LoadScript() < 0) EndProcess(2);
     if (g_afterLoadHook) EndProcess(g_afterLoadHook());
@@ -141,6 +144,7 @@ int ProgramMain(HINSTANCE instance) {
     HandleSingleInstance();
     DisableForegroundLockTimeout();
     InstallEventLoop();
+    InstallWindowSearch();
     if (!CreateMainWindow()) EndProcess(2);
     InstallExecutorHooks();
     ApplyAllHotkeys();

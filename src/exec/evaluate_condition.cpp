@@ -18,6 +18,7 @@
 #include "loader/script_line.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
+#include "windows/window_commands.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ ExecResult EvaluateCondition(ScriptLine* line) {
     case CmdIfWinNotExist:
     case CmdIfWinActive:
     case CmdIfWinNotActive:
-        return NotAvailable(line);
+        return Condition(WindowConditionHolds(line));
     default:
         return Fail;
     }

@@ -8,6 +8,7 @@
 
 #include "commands/file_append.h"
 #include "commands/message_box.h"
+#include "commands/process_commands.h"
 #include "core/error_report.h"
 #include "events/message_pump.h"
 #include "events/script_timers.h"
@@ -23,6 +24,8 @@
 #include "loader/script_line.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
+#include "windows/control_commands.h"
+#include "windows/window_commands.h"
 
 namespace {
 
@@ -120,6 +123,15 @@ ExecResult ExecuteCommand(ScriptLine* line) {
         return FileAppendCommand(line);
     case CmdMsgBox:
         return MsgBoxCommand(line);
+    case CmdRun:
+    case CmdRunWait:
+        return RunCommand(line);
+    case CmdRunAs:
+        return RunAsCommand(line);
+    case CmdProcess:
+        return ProcessCommand(line);
+    case CmdShutdown:
+        return ShutdownCommand(line);
     case CmdListLines:
         return ListLines(line);
     case CmdListVars:
@@ -152,6 +164,48 @@ ExecResult ExecuteCommand(ScriptLine* line) {
         return OnExitCommand(line);
     case CmdReload:
         return ReloadCommand(line);
+
+    case CmdWinActivate: return WinActivateCommand(line);
+    case CmdWinActivateBottom: return WinActivateBottomCommand(line);
+    case CmdWinWait:
+    case CmdWinWaitClose:
+    case CmdWinWaitActive:
+    case CmdWinWaitNotActive: return WinWaitCommand(line);
+    case CmdWinMinimize:
+    case CmdWinMaximize:
+    case CmdWinRestore:
+    case CmdWinHide:
+    case CmdWinShow: return WinShowStateCommand(line);
+    case CmdWinMinimizeAll: return WinMinimizeAllCommand(line);
+    case CmdWinMinimizeAllUndo: return WinMinimizeAllUndoCommand(line);
+    case CmdWinClose: return WinCloseCommand(line);
+    case CmdWinKill: return WinKillCommand(line);
+    case CmdWinMove: return WinMoveCommand(line);
+    case CmdWinMenuSelectItem: return WinMenuSelectItemCommand(line);
+    case CmdWinSet: return WinSetCommand(line);
+    case CmdWinSetTitle: return WinSetTitleCommand(line);
+    case CmdWinGetTitle: return WinGetTitleCommand(line);
+    case CmdWinGetClass: return WinGetClassCommand(line);
+    case CmdWinGet: return WinGetCommand(line);
+    case CmdWinGetPos: return WinGetPosCommand(line);
+    case CmdWinGetText: return WinGetTextCommand(line);
+    case CmdControlClick: return ControlClickCommand(line);
+    case CmdControlMove: return ControlMoveCommand(line);
+    case CmdControlGetPos: return ControlGetPosCommand(line);
+    case CmdControlFocus: return ControlFocusCommand(line);
+    case CmdControlGetFocus: return ControlGetFocusCommand(line);
+    case CmdControlSetText: return ControlSetTextCommand(line);
+    case CmdControlGetText: return ControlGetTextCommand(line);
+    case CmdControl: return ControlCommand(line);
+    case CmdControlGet: return ControlGetCommand(line);
+    case CmdStatusBarGetText:
+    case CmdStatusBarWait: return StatusBarCommand(line);
+    case CmdPostMessage: return PostMessageCommand(line);
+    case CmdSendMessage: return SendMessageCommand(line);
+    case CmdGroupAdd: return GroupAddCommand(line);
+    case CmdGroupActivate: return GroupActivateCommand(line);
+    case CmdGroupDeactivate: return GroupDeactivateCommand(line);
+    case CmdGroupClose: return GroupCloseCommand(line);
 
     // Lines that the executor carries out itself, or that have no routine of their own.
     case CmdElse:

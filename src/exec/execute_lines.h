@@ -51,6 +51,9 @@ const LineHistoryEntry* LineHistory();  // LineHistorySize entries, oldest at Li
 int LineHistoryIndex();                 // the next slot to write
 // Takes the newest entry out again (the ListLines line itself).
 void ForgetNewestLineHistoryEntry();
+// A waiting line is the newest entry again once the lines of an interrupting thread have
+// been recorded after it (with the tick its wait began at).
+void RecordLineAgain(ScriptLine* line, DWORD startTick);
 
 // Pacing shared by the executor and the message pump.
 struct ExecutionPacing {

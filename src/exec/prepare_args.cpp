@@ -86,6 +86,22 @@ bool UsableInPlace(const ScriptLine* line, ScriptVar* var, ScriptVar* const* var
     return !(CommandRow(line->Command).HasOutputVars() && IsOutputOf(line, var, vars, count));
 }
 
+// Lines that read a lone ordinary variable themselves and leave its text slot unused:
+// x := y copies y with its cached number (AssignVar), and Return y hands back a number
+// whose text was never made. Expanding y would make its text now, in the format in force
+// now, and the value would go on as that text.
+bool TextSlotUnused(const ScriptLine* line, int index, const ScriptVar* var, bool returnsValue) {
+    const ScriptVar* target = var->Resolved();
+    if (target->Kind != KindNormal) return false;
+    if (line->Command == CmdAssignExpr) return index == 1;
+    return line->Command == CmdReturn && returnsValue && index == 0 && (target->Attributes & FlagTextStale);
+}
+
+bool SoleReferenceUnread(const ScriptLine* line, int index, const ArgRef* refs, bool returnsValue) {
+    return IsSoleReference(line->Args[index], refs) &&
+           TextSlotUnused(line, index, static_cast<const ScriptVar*>(refs[0].Target), returnsValue);
+}
+
 bool NumberReadFromVariable(const ScriptLine* line, int index) {
     const CommandId id = line->Command;
     return !IsOutputVarParam(id, index + 1) && !IsOutputVarParam(id, 1) && !CommandRow(id).HasOutputVars();
@@ -235,13 +251,20 @@ ExecResult PrepareOutputAndReference(ScriptLine* line) {
     const LineArg& second = line->Args[1];
     const ArgRef* refs = ArgRefs(second);
     auto* source = static_cast<ScriptVar*>(refs[0].Target);
+    g_texts[0] = EmptyText;
+    g_lengths[0] = 0;
+    g_vars[0] = static_cast<ScriptVar*>(line->Args[0].Refs);
+    if (SoleReferenceUnread(line, 1, refs, false)) {
+        g_texts[1] = EmptyText;
+        g_lengths[1] = 0;
+        g_vars[1] = nullptr;
+        g_count = 2;
+        return Ok;
+    }
     const size_t bound = ExpandedLengthBound(second);
     const size_t needed = bound + 2;
     if (needed > ValueConfig().MaxMemBytes) return ReportLineError(line, MemoryLimitMessage);
     if (!GrowBuffer(needed)) return ReportLineError(line, OutOfMemoryMessage);
-    g_texts[0] = EmptyText;
-    g_lengths[0] = 0;
-    g_vars[0] = static_cast<ScriptVar*>(line->Args[0].Refs);
     g_lengths[1] = ExpandArgInto(second, g_expansion.Base, bound);
     g_texts[1] = g_expansion.Base;
     g_vars[1] = IsNumericParam(line->Command, 2) ? source : nullptr;
@@ -289,7 +312,9 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
         if (arg.Kind == WriteVarArg || IsOutputVarParam(id, i + 1)) {
             sources[i] = Source::Empty;
         } else if (vars[i]) {
-            if (UsableInPlace(line, vars[i], vars, count)) {
+            if (TextSlotUnused(line, i, vars[i], valueToken != nullptr)) {
+                sources[i] = Source::Empty;
+            } else if (UsableInPlace(line, vars[i], vars, count)) {
                 ScriptVar* target = vars[i]->Resolved();
                 texts[i] = target->ContentsPointer(true);
                 lengths[i] = target->ByteLength / 2;
@@ -303,6 +328,10 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
             sources[i] = Source::Expression;
             anyExpression = true;
         } else if (const ArgRef* refs = ArgRefs(arg)) {
+            if (SoleReferenceUnread(line, i, refs, valueToken != nullptr)) {
+                sources[i] = Source::Empty;
+                continue;
+            }
             bounds[i] = ExpandedLengthBound(arg);
             needed += bounds[i] + 1;
             sources[i] = Source::Expand;

@@ -14,8 +14,10 @@
 #include "events/thread_state.h"
 #include "exec/command_routines.h"
 #include "exec/prepare_args.h"
+#include "expr/native_call.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
+#include "loader/functions.h"
 #include "loader/line_construction.h"
 #include "loader/reader.h"
 #include "loader/scopes.h"
@@ -81,19 +83,53 @@ ExecResult SplitPathCommand(ScriptLine* line) {
     return Ok;
 }
 
+// Sort's "F" function: one of the script's own, taking two or three parameters, the first
+// two neither ByRef nor optional. Anything else makes the command do nothing.
+ScriptFunc* SortFunction(std::wstring_view name) {
+    if (name.empty()) return nullptr;
+    ScriptFunc* func = LookupFunction(name.data(), name.size());
+    if (!func || func->BuiltIn || !func->Params || func->DeclaredParams < 2 || func->DeclaredParams > 3) return nullptr;
+    for (int i = 0; i < 2; ++i)
+        if (func->Params[i].PassByRef || func->Params[i].DefaultKind != DefaultNone) return nullptr;
+    return func;
+}
+
+struct ScriptComparison {
+    ScriptFunc* Func;
+    ExecResult Ended = Ok;  // the function failed or exited: the thread ends once the sort is over
+};
+
+int CompareByScript(const wchar_t* a, const wchar_t* b, int offset, void* context) {
+    auto& comparison = *static_cast<ScriptComparison*>(context);
+    if (comparison.Ended != Ok) return 0;
+    const NativeArg args[3] = {{a, 0}, {b, 0}, {nullptr, offset}};
+    const NativeCallResult call = CallFunctionWithArgs(comparison.Func, args, int(comparison.Func->DeclaredParams));
+    if (call.Outcome == Fail || call.Outcome == Exited || call.Outcome == Fatal) {
+        comparison.Ended = call.Outcome == Exited ? Exited : Fail;
+        return 0;
+    }
+    return (call.Number > 0.0) - (call.Number < 0.0);
+}
+
 ExecResult SortCommand(ScriptLine* line) {
     ScriptVar* var = ArgVariable(0);
     if (!var) return Ok;
     ScriptVar* target = var->Resolved();
     if (target->Kind != KindNormal || (target->Attributes & FlagClipImage)) return Ok;
     const SortOptions options = ParseSortOptions(Arg(line, 1));
-    if (options.UsesFunction)
-        return ReportLineError(line, L"Sort with a comparison function needs function calls, which are not available yet."
-                                     L"  The current thread will exit.");
+    ScriptComparison comparison{options.UsesFunction ? SortFunction(options.FunctionName) : nullptr};
+    if (options.UsesFunction && !comparison.Func) return Ok;
     const std::wstring_view text(target->ContentsPointer(true), target->ByteLength / 2);
     if (text.empty()) return Ok;
     SortResult result;
-    if (SortText(line, text, options, nullptr, nullptr, ProcessRandom(), result) != Ok) return Fail;
+    // The function's own lines expand their arguments: this line's slots are kept aside.
+    ArgSlotsBackup slots;
+    if (comparison.Func) SaveArgSlots(slots);
+    const ExecResult sorted = SortText(line, text, options, comparison.Func ? CompareByScript : nullptr, &comparison,
+                                       ProcessRandom(), result);
+    if (comparison.Func) RestoreArgSlots(slots);
+    if (sorted != Ok) return Fail;
+    if (comparison.Ended != Ok) return comparison.Ended;
     if (result.SetsErrorLevel) SetErrorLevelNumber(result.ErrorLevel);
     return result.Changed ? var->AssignText(result.Text.c_str(), ptrdiff_t(result.Text.size())) : Ok;
 }

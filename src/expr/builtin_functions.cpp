@@ -1,5 +1,7 @@
 #include "expr/builtin_functions.h"
 
+#include "objects/object_functions.h"
+
 namespace {
 
 constexpr uint32_t Unlimited = 10000;  // "any number": more than an expression can hold
@@ -48,16 +50,16 @@ constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"Ln", BuiltInSqrtLogLn, 1, 1},
     {L"OnMessage", BuiltInOnMessage, 1, 3},
     {L"RegisterCallback", BuiltInNotAvailable, 1, 4},
-    {L"IsObject", BuiltInNotAvailable, 1, Unlimited},
-    {L"Object", BuiltInNotAvailable, 0, Unlimited},
-    {L"ObjInsert", BuiltInNotAvailable, 2, Unlimited + 1},
-    {L"ObjRemove", BuiltInNotAvailable, 2, 3},
-    {L"ObjMinIndex", BuiltInNotAvailable, 1, 1},
-    {L"ObjMaxIndex", BuiltInNotAvailable, 1, 1},
-    {L"ObjNewEnum", BuiltInNotAvailable, 1, 1},
-    {L"ObjGetCapacity", BuiltInNotAvailable, 1, 2},
-    {L"ObjSetCapacity", BuiltInNotAvailable, 2, 3},
-    {L"ObjGetAddress", BuiltInNotAvailable, 2, 2},
+    {L"IsObject", BuiltInIsObject, 1, Unlimited},
+    {L"Object", BuiltInObject, 0, Unlimited},
+    {L"ObjInsert", BuiltInObjMethod, 2, Unlimited + 1},
+    {L"ObjRemove", BuiltInObjMethod, 2, 3},
+    {L"ObjMinIndex", BuiltInObjMethod, 1, 1},
+    {L"ObjMaxIndex", BuiltInObjMethod, 1, 1},
+    {L"ObjNewEnum", BuiltInObjMethod, 1, 1},
+    {L"ObjGetCapacity", BuiltInObjMethod, 1, 2},
+    {L"ObjSetCapacity", BuiltInObjMethod, 2, 3},
+    {L"ObjGetAddress", BuiltInObjMethod, 2, 2},
     {L"FileOpen", BuiltInNotAvailable, 2, 3},
     {L"LV_GetNext", BuiltInNotAvailable, 0, 2},
     {L"LV_GetCount", BuiltInNotAvailable, 0, 1},

@@ -16,17 +16,13 @@
 #include "exec/prepare_args.h"
 #include "expr/evaluate.h"
 #include "expr/evaluator_internal.h"
+#include "expr/token_call.h"
 #include "loader/arg_refs.h"
 #include "loader/functions.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 
 namespace {
-
-const wchar_t RecursionMessage[] = L"Function recursion limit exceeded.  The current thread will exit.";
-// Below this much free machine stack a call is refused rather than overflowing the stack
-// (an error dialog needs a good part of it).
-constexpr size_t StackReserveBytes = 192 * 1024;
 
 // ---- Object access records ----
 
@@ -56,19 +52,6 @@ int MemberInvokeType(const ScriptFunc* func) {
     for (int i = 0; i < 3; ++i)
         if (g_memberRecords[i] == func) return i;
     return -1;
-}
-
-// ---- Machine stack ----
-
-bool StackIsLow() {
-    static const char* base = nullptr;
-    volatile char here = 0;
-    if (!base) {
-        MEMORY_BASIC_INFORMATION info;
-        if (!VirtualQuery(const_cast<char*>(&here), &info, sizeof(info))) return false;
-        base = static_cast<const char*>(info.AllocationBase);
-    }
-    return size_t(const_cast<char*>(&here) - base) < StackReserveBytes;
 }
 
 // ---- Where a text result may go at once ----
@@ -131,6 +114,17 @@ bool CallBuiltIn(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** params, i
     else SetEmpty(res);
     ev.Top -= popCount;
     result = &res;
+    if (RoutineFailurePending()) {
+        // A script function the routine ran failed or exited: so does this thread.
+        if (res.Symbol == TokObject) {
+            ev.HasObjects = true;
+        } else if ((res.Symbol == TokString || res.Symbol == TokRawOperand) && res.HeapText) {
+            std::free(res.HeapText);
+            SetEmpty(res);
+        }
+        ev.Failure = TakeRoutineFailure();
+        return false;
+    }
 
     if (res.Symbol == TokObject) {
         ev.HasObjects = true;
@@ -207,11 +201,6 @@ void DiscardHolder(ExprToken& holder) {
 
 bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** params, int count, int popCount,
                       ExprToken*& result, int& next) {
-    if (StackIsLow()) {
-        ReportLineError(ev.Line, RecursionMessage, ErrorKind::Error, func->Name);
-        ev.Failure = Fail;
-        return false;
-    }
     const int declared = func->Params ? int(func->DeclaredParams) : 0;
     const int passed = count < declared ? count : declared;
     LocalBackup backup;
@@ -346,6 +335,7 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
 }
 
 }  // namespace
+
 
 void MakePlain(ScriptVar& var) {
     if (var.Kind != KindAlias) return;

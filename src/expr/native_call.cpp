@@ -12,10 +12,13 @@
 
 namespace {
 
-ExecResult BindParameter(const ParamDecl& param, const int64_t* value) {
+// The most arguments the program itself passes (a message monitor's four).
+constexpr int MaxNativeArgs = 8;
+
+ExecResult BindParameter(const ParamDecl& param, const NativeArg* value) {
     ScriptVar& var = *param.Var;
     MakePlain(var);
-    if (value) return var.AssignInteger(*value);
+    if (value) return value->Text ? var.AssignText(value->Text) : var.AssignInteger(value->Integer);
     switch (param.DefaultKind) {
         case DefaultInteger: return var.AssignInteger(param.Default.Integer);
         case DefaultFloat: return var.AssignFloat(param.Default.Float);
@@ -29,10 +32,12 @@ void ReadHolder(ExprToken& holder, NativeCallResult& out) {
         case TokInteger:
             out.HasValue = true;
             out.Value = holder.Integer;
+            out.Number = double(holder.Integer);
             break;
         case TokFloat:
             out.HasValue = true;
             out.Value = int64_t(holder.Float);
+            out.Number = holder.Float;
             break;
         case TokObject:
             out.HasValue = true;  // an object counts as an answer; its value is 0
@@ -43,6 +48,7 @@ void ReadHolder(ExprToken& holder, NativeCallResult& out) {
             if (text && *text) {
                 out.HasValue = true;
                 out.Value = TextToInteger(text);
+                out.Number = TextToFloat(text);
             }
             if (holder.HeapText) std::free(holder.HeapText);
             break;
@@ -55,6 +61,13 @@ void ReadHolder(ExprToken& holder, NativeCallResult& out) {
 }  // namespace
 
 NativeCallResult CallFunctionWithIntegers(ScriptFunc* func, const int64_t* args, int count) {
+    NativeArg values[MaxNativeArgs];
+    if (count > MaxNativeArgs) count = MaxNativeArgs;
+    for (int i = 0; i < count; ++i) values[i].Integer = args[i];
+    return CallFunctionWithArgs(func, values, count);
+}
+
+NativeCallResult CallFunctionWithArgs(ScriptFunc* func, const NativeArg* args, int count) {
     NativeCallResult out;
     if (!func || func->BuiltIn) {
         out.Outcome = Fail;

@@ -246,10 +246,11 @@ void ForwardToNextViewer(UINT message, WPARAM wParam, LPARAM lParam) {
 void DestroyForExit(int) {
     if (!g_mainAlive || !IsWindow(g_mainHandle)) return;
     g_exitUnderWay = true;  // its WM_DESTROY must not start another exit
+    SettleTrayForExit();
     DestroyWindow(g_mainHandle);
 }
 
-void RemoveTrayIconStep(int) { RemoveTrayIcon(); }
+void RemoveTrayIconStep(int) { RemoveTrayIconAtExit(); }
 
 void DestroyCustomTrayIconsStep(int) { SetCustomTrayIcon(nullptr, nullptr); }
 

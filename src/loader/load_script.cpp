@@ -31,11 +31,12 @@ int LoadScript() {
     script.EndLabel = CreateEndLabel();
     if (!script.EndLabel) return -1;
 
-    std::vector<uint8_t> fileBytes;
-    std::string_view text;
-    if (!ExtractScriptText(script.ExePath, fileBytes, text)) return -1;
+    PackedScript packed;
+    if (!packed.Open(script.ExePath)) return -1;
     ReaderTargets& targets = g_targetsOverride ? *g_targetsOverride : LoaderReaderTargets();
-    if (ReadScriptText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), targets) != Ok) return -1;
+    const std::string_view text = packed.Text();
+    if (ReadScriptText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), targets, &packed) != Ok)
+        return -1;
 
     // The script's own lines end in an Exit, so running off their end ends the thread.
     if (AppendFixedLine(CmdExit) != Ok) return -1;

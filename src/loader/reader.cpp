@@ -8,6 +8,8 @@
 
 #include "core/error_report.h"
 #include "core/script_context.h"
+#include "loader/include_paths.h"
+#include "loader/include_source.h"
 #include "loader/reader_internal.h"
 #include "loader/reader_targets.h"
 
@@ -87,8 +89,9 @@ bool OpensContinuationSection(const wchar_t* s, size_t n) {
 
 }  // namespace
 
-ReaderSession::ReaderSession(ReaderTargets& targets, const wchar_t* text, size_t length)
-    : Targets(targets) {
+ReaderSession::ReaderSession(ReaderTargets& targets, const wchar_t* text, size_t length,
+                             IncludeState* includes, uint16_t fileIndex)
+    : Targets(targets), Includes(includes), FileIndex(fileIndex) {
     Stream.Text = text;
     Stream.Length = length;
     Stream.Position = 0;
@@ -205,7 +208,7 @@ ExecResult ReaderSession::Run() {
     if (!Current) return ReportLoadError(L"Out of memory.");
     ScriptContext& script = Script();
     const LexicalSettings& lex = Lexical();
-    script.ReadingFileIndex = 0;
+    script.ReadingFileIndex = FileIndex;
     script.ReadingLineNumber = 0;
     script.PendingErrorLine = nullptr;
     PhysicalLine = -1;
@@ -231,7 +234,7 @@ ExecResult ReaderSession::Run() {
             DirectiveResult done = Targets.ProcessDirective(Current, length);
             if (done == DirectiveResult::Fail) return Fail;
             directiveDone = done == DirectiveResult::DirectiveHandled;
-            script.ReadingFileIndex = 0;
+            script.ReadingFileIndex = FileIndex;
             script.ReadingLineNumber = uint32_t(PhysicalLine + 1);
         }
 
@@ -272,15 +275,29 @@ ExecResult ReaderSession::Run() {
     return Ok;
 }
 
-}  // namespace reader
-
-ExecResult ReadScriptText(const uint8_t* bytes, size_t size, ReaderTargets& targets) {
+ExecResult ReadText(const uint8_t* bytes, size_t size, ReaderTargets& targets, IncludeState* includes,
+                    uint16_t fileIndex) {
     std::wstring text;
     try {
         DecodeScriptBytes(bytes, size, text);
     } catch (const std::bad_alloc&) {
         return ReportLoadError(L"Out of memory.");
     }
-    reader::ReaderSession session(targets, text.c_str(), text.size());
+    ReaderSession session(targets, text.c_str(), text.size(), includes, fileIndex);
     return session.Run();
+}
+
+}  // namespace reader
+
+ExecResult ReadScriptText(const uint8_t* bytes, size_t size, ReaderTargets& targets, IncludeSource* includes) {
+    reader::IncludeState state;
+    if (includes) {
+        state.Source = includes;
+        const std::string_view self = includes->ScriptPath();
+        if (!self.empty()) {
+            state.Folder = ParentOfPath(self);
+            state.Taken.insert(IncludePathKey(self));  // the script is read already
+        }
+    }
+    return reader::ReadText(bytes, size, targets, includes ? &state : nullptr, 0);
 }

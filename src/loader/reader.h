@@ -12,6 +12,7 @@
 
 #include "core/exec_result.h"
 
+class IncludeSource;
 class ReaderTargets;
 
 // Longest physical or logical line in characters; every line buffer holds one more for
@@ -73,4 +74,10 @@ ptrdiff_t ReadScriptLine(ScriptTextStream& stream, wchar_t* buffer, ReadMode mod
 // Reads the whole script text (the bytes of the archive entry) and routes its lines.
 // Sets Script().ReadingFileIndex (0) and ReadingLineNumber, clears PendingErrorLine at
 // each source line. Every failure has been reported before Fail is returned.
-ExecResult ReadScriptText(const uint8_t* bytes, size_t size, ReaderTargets& targets);
+//
+// #Include and #IncludeAgain lines read the files they name from `includes` where they
+// stand, each as a text of its own with the next file index (its name is added to
+// Script().FileNames), its own line numbers and its own block comments and continuation.
+// Without `includes` no file can be included.
+ExecResult ReadScriptText(const uint8_t* bytes, size_t size, ReaderTargets& targets,
+                          IncludeSource* includes = nullptr);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "loader/reader.h"
 #include "loader/reader_targets.h"
@@ -32,14 +34,26 @@ bool HasFunctionHeaderForm(const wchar_t* s, size_t n, size_t* headerLength, boo
 // a character makes that character the key).
 size_t ModifierSymbolsLength(const wchar_t* s, size_t n);
 
-// State of one ReadScriptText call. The buffers are allocated once per read.
+// What #Include lines share across all the texts of one script.
+struct IncludeState {
+    IncludeSource* Source = nullptr;
+    std::string Folder;          // relative paths start here; "#Include FOLDER" moves it
+    std::set<std::string> Taken; // keys of the files read (#Include takes each one once)
+    int Depth = 0;               // texts being read inside one another, the script not counted
+};
+
+// State of reading one text: the script, or one file it includes. The buffers are
+// allocated once per text.
 class ReaderSession {
 public:
-    ReaderSession(ReaderTargets& targets, const wchar_t* text, size_t length);
+    ReaderSession(ReaderTargets& targets, const wchar_t* text, size_t length, IncludeState* includes,
+                  uint16_t fileIndex);
     ExecResult Run();
 
     ReaderTargets& Targets;
     ScriptTextStream Stream;
+    IncludeState* Includes;  // none: no file can be included
+    uint16_t FileIndex;      // this text's index in Script().FileNames
 
     // Two line buffers used alternately: the logical line being gathered and the
     // look-ahead line. Swapped after each logical line.
@@ -72,6 +86,14 @@ private:
 // With `session.Next` holding a "(" line that opens a continuation section: reads the
 // section and appends it to `session.Current`.
 ExecResult ReadContinuationSection(ReaderSession& session, size_t optionsLength, size_t& currentLength);
+
+// Reads `bytes` as one more text of the script, with file index `fileIndex`.
+ExecResult ReadText(const uint8_t* bytes, size_t size, ReaderTargets& targets, IncludeState* includes,
+                    uint16_t fileIndex);
+
+// When `line` (starting with "#") is an #Include or #IncludeAgain line: takes in the file
+// it names, stores the outcome in `result` and returns true.
+bool TryIncludeLine(ReaderSession& session, const wchar_t* line, size_t length, ExecResult& result);
 
 // Routes one logical line (hotstring, hotkey, label, directive, braces, Else, or line
 // construction).

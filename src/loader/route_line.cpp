@@ -232,6 +232,11 @@ ExecResult RouteLogicalLine(ReaderSession& session, wchar_t* line, size_t n, boo
         ScriptContext& script = Script();
         const uint16_t fileIndex = script.ReadingFileIndex;
         const uint32_t lineNumber = script.ReadingLineNumber;
+        if (TryIncludeLine(session, line, n, result)) {
+            script.ReadingFileIndex = fileIndex;
+            script.ReadingLineNumber = lineNumber;
+            return result;
+        }
         const DirectiveResult done = targets.ProcessDirective(line, n);
         script.ReadingFileIndex = fileIndex;
         script.ReadingLineNumber = lineNumber;

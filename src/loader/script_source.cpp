@@ -4,7 +4,7 @@
 
 #include "core/error_report.h"
 #include "core/script_context.h"
-#include "loader/archive.h"
+#include "loader/include_paths.h"
 
 namespace {
 
@@ -28,20 +28,92 @@ bool ReadWholeFile(const wchar_t* path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
+// The identity is read before loading; loading then takes the same bytes over instead of
+// reading the executable a second time.
+struct EarlyRead {
+    std::wstring Path;
+    std::vector<uint8_t> Bytes;
+    bool Ok = false;
+};
+EarlyRead g_early;
+
+bool ReadExecutable(const wchar_t* exePath, std::vector<uint8_t>& bytes) {
+    if (!g_early.Path.empty() && g_early.Path == exePath) {
+        const bool ok = g_early.Ok;
+        bytes = std::move(g_early.Bytes);
+        g_early = EarlyRead();
+        return ok;
+    }
+    return ReadWholeFile(exePath, bytes);
+}
+
+std::wstring FromUtf8(std::string_view text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
+    return out;
+}
+
+using DosFileNameFn = wchar_t*(__cdecl*)(const char*);
+
+// Wine's own conversion from a Unix path to the name Windows programs see; absent on
+// Windows itself.
+DosFileNameFn WineDosFileName() {
+    static DosFileNameFn fn = [] {
+        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+        return kernel ? reinterpret_cast<DosFileNameFn>(
+                            reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")))
+                      : nullptr;
+    }();
+    return fn;
+}
+
 }  // namespace
 
-bool ExtractScriptText(const wchar_t* exePath, std::vector<uint8_t>& fileBytes, std::string_view& script) {
+std::wstring PackedPathForWindows(std::string_view path) {
+    if (path.empty() || path[0] != '/') return FromUtf8(path);
+    if (DosFileNameFn convert = WineDosFileName()) {
+        const std::string terminated(path);
+        if (wchar_t* dos = convert(terminated.c_str())) {
+            std::wstring out(dos);
+            HeapFree(GetProcessHeap(), 0, dos);
+            return out;
+        }
+        // Wine maps its Z: drive onto the Unix root.
+        std::wstring out = L"Z:" + FromUtf8(path);
+        for (wchar_t& c : out)
+            if (c == L'/') c = L'\\';
+        return out;
+    }
+    return FromUtf8(path);
+}
+
+std::wstring PackedIdentityPath(const wchar_t* exePath) {
+    g_early = EarlyRead();
+    g_early.Path = exePath;
+    g_early.Ok = ReadWholeFile(exePath, g_early.Bytes);
     ArchiveView archive;
-    ArchiveStatus status = ReadWholeFile(exePath, fileBytes)
-                               ? ArchiveOpen(fileBytes.data(), fileBytes.size(), archive)
+    std::string_view identity;
+    if (!g_early.Ok || ArchiveOpen(g_early.Bytes.data(), g_early.Bytes.size(), archive) != ArchiveStatus::Ok ||
+        !ArchiveExtract(archive, IdentityEntryName, identity) || identity.empty())
+        return {};
+    // A Linux path means nothing to a program outside Wine.
+    if (identity[0] == '/' && !WineDosFileName()) return {};
+    return PackedPathForWindows(identity);
+}
+
+bool PackedScript::Open(const wchar_t* exePath) {
+    ArchiveStatus status = ReadExecutable(exePath, fileBytes_)
+                               ? ArchiveOpen(fileBytes_.data(), fileBytes_.size(), archive_)
                                : ArchiveStatus::Corrupted;
     if (status == ArchiveStatus::Corrupted) {
         ShowErrorBox(L"EXE corrupted", exePath);
         return false;
     }
     if (status == ArchiveStatus::Ok) {
-        if (ArchiveExtract(archive, ScriptEntryName, script)) return true;
-        if (ArchiveExtract(archive, ScriptWithIconEntryName, script)) {
+        if (ArchiveExtract(archive_, ScriptEntryName, text_)) return true;
+        if (ArchiveExtract(archive_, ScriptWithIconEntryName, text_)) {
             Script().HasCustomIcon = true;
             return true;
         }
@@ -49,3 +121,26 @@ bool ExtractScriptText(const wchar_t* exePath, std::vector<uint8_t>& fileBytes, 
     ShowErrorBox(L"Could not extract script from EXE.", exePath);
     return false;
 }
+
+std::string_view PackedScript::ScriptPath() {
+    std::string_view path;
+    return ArchiveExtract(archive_, SourcePathEntryName, path) ? path : std::string_view();
+}
+
+IncludeSource::Kind PackedScript::Find(std::string_view path, std::string_view& bytes) {
+    const std::string key = IncludePathKey(path);
+    auto matches = [&](std::string_view name, std::string_view prefix) {
+        return name.size() == prefix.size() + path.size() && name.substr(0, prefix.size()) == prefix &&
+               IncludePathKey(name.substr(prefix.size())) == key;
+    };
+    for (const ArchiveEntryRef& entry : archive_.Entries) {
+        if (matches(entry.Name, IncludedFileEntryPrefix)) {
+            bytes = entry.Bytes;
+            return Kind::File;
+        }
+        if (matches(entry.Name, IncludedFolderEntryPrefix)) return Kind::Folder;
+    }
+    return Kind::Missing;
+}
+
+std::wstring PackedScript::DisplayName(std::string_view path) { return PackedPathForWindows(path); }

@@ -6,7 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 
-struct GroupEntry;
+struct ScriptLabel;
+
+// One set of criteria of a group: the four window texts (permanent copies) and the label
+// GroupActivate runs when no window matches it.
+struct GroupEntry {
+    const wchar_t* Title = L"";
+    const wchar_t* Text = L"";
+    const wchar_t* ExcludedTitle = L"";
+    const wchar_t* ExcludedText = L"";
+    ScriptLabel* Label = nullptr;
+    GroupEntry* Next = nullptr;  // circular: the last entry links to the first
+};
 
 struct WindowGroup {
     uint8_t LastMode = 1;             // 1 after GroupActivate (and initially), 0 after GroupDeactivate

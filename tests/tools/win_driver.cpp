@@ -2,7 +2,10 @@
 // "Zorbin", title the executable's full path), posts or sends it messages, reads its text
 // area, starts further copies of it and counts the tray icons Wine shows.
 //
-//   win_driver.exe --exe PATH --steps FILE
+//   win_driver.exe --exe PATH --steps FILE [--title TITLE]
+//
+// --title names the main window's title when the script presents another path than its
+// executable's (a script packed with an identity).
 //
 // FILE holds one step per line (blank lines and lines starting with ';' are skipped):
 //   wait [SECONDS]         until the main window exists (default 15 s); prints nothing
@@ -33,6 +36,7 @@
 namespace {
 
 std::wstring g_exe;
+std::wstring g_title;  // empty: the executable's long path
 
 void Print(const wchar_t* format, ...) {
     wchar_t text[1024];
@@ -57,7 +61,7 @@ std::wstring LongPath(const std::wstring& path) {
     return result;
 }
 
-HWND FindMain() { return FindWindowW(L"Zorbin", LongPath(g_exe).c_str()); }
+HWND FindMain() { return FindWindowW(L"Zorbin", g_title.empty() ? LongPath(g_exe).c_str() : g_title.c_str()); }
 
 bool WaitFor(bool present, double seconds) {
     const DWORD limit = DWORD(seconds * 1000);
@@ -273,6 +277,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         if (wcscmp(argv[i], L"--exe") == 0) g_exe = argv[i + 1];
         else if (wcscmp(argv[i], L"--steps") == 0) stepsFile = argv[i + 1];
+        else if (wcscmp(argv[i], L"--title") == 0) g_title = argv[i + 1];
     }
     if (g_exe.empty() || stepsFile.empty()) {
         Print(L"usage: win_driver --exe PATH --steps FILE\n");

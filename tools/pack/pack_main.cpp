@@ -2,9 +2,11 @@
 // packed executable carries. The same source builds on Linux (for the build scripts)
 // and on Windows (for users), where paths are UTF-16 so that any file name works.
 //
-//   zorbin-pack SCRIPT -o OUT [--runtime RUNTIME.exe] [--entry NAME]
+//   zorbin-pack SCRIPT -o OUT [--runtime RUNTIME.exe] [--entry NAME] [--identity PATH]
 //   zorbin-pack --list FILE
 #include "loader/archive.h"
+#include "loader/include_paths.h"
+#include "pack_includes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #else
 #include <unistd.h>
 #endif
+
+#include <algorithm>
 
 namespace {
 
@@ -88,6 +92,8 @@ bool MoveOver(const Path& from, const Path& to, std::string& error) {
 
 void RemoveFile(const Path& path) { DeleteFileW(path.c_str()); }
 
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+
 #else
 using Path = std::string;
 using ArgChar = char;
@@ -115,6 +121,8 @@ bool MoveOver(const Path& from, const Path& to, std::string& error) {
 }
 
 void RemoveFile(const Path& path) { remove(path.c_str()); }
+
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 #endif
 
 constexpr int ExitFailure = 1;
@@ -148,7 +156,9 @@ bool ReadWholeFile(const Path& path, std::vector<uint8_t>& bytes, std::string& e
 // Writes beside the target and renames over it, so a failed pack leaves either the old
 // file or none, never half an executable.
 bool WriteFileAtomically(const Path& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    const Path temporary = path + PATH_TEXT(".tmp");
+    // Named per process: packers writing one output at once must not share a temporary.
+    const std::string suffix = ".tmp" + std::to_string(ProcessId());
+    const Path temporary = path + Path(suffix.begin(), suffix.end());
     FILE* file = OpenStream(temporary, PATH_TEXT("wb"));
     if (!file) {
         error = "cannot create " + Quoted(temporary) + ": " + strerror(errno);
@@ -174,11 +184,16 @@ bool WriteFileAtomically(const Path& path, const std::vector<uint8_t>& bytes, st
 
 void PrintUsage(FILE* stream) {
     Print(stream,
-          "usage: zorbin-pack SCRIPT -o OUT [--runtime RUNTIME.exe] [--entry NAME]\n"
+          "usage: zorbin-pack SCRIPT -o OUT [--runtime RUNTIME.exe] [--entry NAME] [--identity PATH]\n"
           "       zorbin-pack --list FILE\n"
-          "Packs SCRIPT into a copy of the runtime (default: zorbin.exe beside zorbin-pack),\n"
-          "replacing any script the runtime already carries. --entry stores the script under\n"
-          "another name (the runtime looks for \">ZORBIN SCRIPT<\", then \">ZRB WITH ICON<\").\n"
+          "Packs SCRIPT, and every file it takes in with #Include or #IncludeAgain, into a copy\n"
+          "of the runtime (default: zorbin.exe beside zorbin-pack), replacing any script the\n"
+          "runtime already carries. An OUT that already holds exactly the result is left alone.\n"
+          "--entry stores the script under another name (the runtime looks for\n"
+          "\">ZORBIN SCRIPT<\", then \">ZRB WITH ICON<\").\n"
+          "--identity makes the program present itself as PATH instead of as the executable:\n"
+          "its script folder, name and full path, and the title other copies find it by. Under\n"
+          "Wine a Linux path is taken as the Windows path Wine gives it.\n"
           "--list prints the name and size of every entry of a packed file.\n");
 }
 
@@ -204,7 +219,23 @@ int ListEntries(const Path& path) {
     return 0;
 }
 
-int Pack(const Path& scriptPath, const Path& outPath, Path runtimePath, const std::string& entryName) {
+// Whether the program's name ends in ".pel": such a program reads its script in the
+// ancestor dialect, which changes what a comment is.
+bool NamesLegacyProgram(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+    return tail == ".pel";
+}
+
+bool SameAsFile(const Path& path, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> existing;
+    std::string error;
+    return ReadWholeFile(path, existing, error) && existing == bytes;
+}
+
+int Pack(const Path& scriptPath, const Path& outPath, Path runtimePath, const std::string& entryName,
+         const std::string& identity) {
     if (runtimePath.empty()) {
         const Path directory = ExecutableDirectory();
         if (directory.empty()) {
@@ -234,12 +265,28 @@ int Pack(const Path& scriptPath, const Path& outPath, Path runtimePath, const st
         Fail("the runtime " + Quoted(runtimePath) + " is not a Windows executable (or is truncated)");
         return ExitFailure;
     }
-    const std::vector<uint8_t> packed =
-        ArchiveBuild(runtime.data(), runtime.size(), {{entryName, std::move(script)}});
+
+    const std::string source = AbsolutePath(PathToUtf8(scriptPath));
+    const std::string identityPath = identity.empty() ? std::string() : AbsolutePath(identity);
+    const bool legacy = NamesLegacyProgram(identity.empty() ? PathToUtf8(outPath) : identityPath);
+    IncludeGathering includes = GatherIncludes(source, script, legacy);
+
+    std::vector<ArchiveEntry> entries;
+    entries.push_back({entryName, std::move(script)});
+    // Where the script lives is only stored when the runtime needs it to resolve #Include.
+    if (includes.HasIncludeLines)
+        entries.push_back({std::string(SourcePathEntryName), std::vector<uint8_t>(source.begin(), source.end())});
+    for (ArchiveEntry& entry : includes.Entries) entries.push_back(std::move(entry));
+    if (!identityPath.empty())
+        entries.push_back({std::string(IdentityEntryName), std::vector<uint8_t>(identityPath.begin(), identityPath.end())});
+
+    const std::vector<uint8_t> packed = ArchiveBuild(runtime.data(), runtime.size(), entries);
     if (packed.empty()) {
-        Fail("cannot pack: the entry name is longer than " + std::to_string(ArchiveMaxNameBytes) + " bytes");
+        Fail("cannot pack: an entry name is longer than " + std::to_string(ArchiveMaxNameBytes) + " bytes");
         return ExitFailure;
     }
+    // Leaving an unchanged output alone keeps it valid for a copy that is running it.
+    if (SameAsFile(outPath, packed)) return 0;
     if (!WriteFileAtomically(outPath, packed, error)) {
         Fail(error);
         return ExitFailure;
@@ -249,7 +296,7 @@ int Pack(const Path& scriptPath, const Path& outPath, Path runtimePath, const st
 
 int Run(int argc, ArgChar** argv) {
     Path script, out, runtime, list;
-    std::string entryName(ScriptEntryName);
+    std::string entryName(ScriptEntryName), identity;
     bool listing = false;
     for (int i = 1; i < argc; ++i) {
         const Path arg = argv[i];
@@ -258,7 +305,7 @@ int Run(int argc, ArgChar** argv) {
             PrintUsage(stdout);
             return 0;
         } else if (arg == PATH_TEXT("-o") || arg == PATH_TEXT("--runtime") || arg == PATH_TEXT("--entry") ||
-                   arg == PATH_TEXT("--list")) {
+                   arg == PATH_TEXT("--list") || arg == PATH_TEXT("--identity")) {
             if (!hasValue) {
                 Fail(PathToUtf8(arg) + " needs a value");
                 return ExitUsage;
@@ -267,6 +314,7 @@ int Run(int argc, ArgChar** argv) {
             if (arg == PATH_TEXT("-o")) out = value;
             else if (arg == PATH_TEXT("--runtime")) runtime = value;
             else if (arg == PATH_TEXT("--entry")) entryName = PathToUtf8(value);
+            else if (arg == PATH_TEXT("--identity")) identity = PathToUtf8(value);
             else {
                 list = value;
                 listing = true;
@@ -293,7 +341,7 @@ int Run(int argc, ArgChar** argv) {
         PrintUsage(stderr);
         return ExitUsage;
     }
-    return Pack(script, out, runtime, entryName);
+    return Pack(script, out, runtime, entryName, identity);
 }
 
 }  // namespace
