@@ -6,15 +6,14 @@
 #include <cwctype>
 #include <new>
 
+#include "base/messages.h"
 #include "core/arena.h"
 #include "core/error_report.h"
-#include "exec/command_routines.h"
 #include "input/key_names.h"
 #include "loader/labels.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
 
-const wchar_t MsgMaxHotkeys[] = L"Max hotkeys.";
 
 namespace {
 
@@ -192,7 +191,7 @@ void ReportProblem(ScriptLine* line, bool useErrorLevel, int errorLevel, const w
         SetErrorLevelNumber(errorLevel);
         return;
     }
-    if (line) ReportLineError(line, message);
+    if (line) (void)ReportLineError(line, message);  // the caller returns the failure
     else ShowErrorBox(message);
 }
 
@@ -267,14 +266,13 @@ bool ParseHotkeyName(const wchar_t* text, HotkeyDef* hotkey, bool useErrorLevel,
     if (keys.Prefix) {
         if (!LookUpKey(keys.Prefix, keys.PrefixLength, prefix) || prefix.Joystick) {
             if (validating) return false;
-            Format(message, 400, line ? L"\"%s\" is not a valid key name.  The current thread will exit."
-                                      : L"\"%s\" is not a valid key name.", text);
+            Format(message, 400, line ? ThreadExitText(Msg::InvalidKeyName) : MessageText(Msg::InvalidKeyName), text);
             ReportProblem(line, useErrorLevel, 2, message);
             return false;
         }
         if (IsWheelVk(prefix.Vk)) {
-            Format(message, 400, line ? L"\"%s\" is not allowed as a prefix key.  The current thread will exit."
-                                      : L"\"%s\" is not allowed as a prefix key.", text);
+            Format(message, 400, line ? ThreadExitText(Msg::NotAllowedAsPrefix) : MessageText(Msg::NotAllowedAsPrefix),
+                   text);
             ReportProblem(line, useErrorLevel, 3, message);
             return false;
         }
@@ -282,8 +280,7 @@ bool ParseHotkeyName(const wchar_t* text, HotkeyDef* hotkey, bool useErrorLevel,
     ParsedKey key;
     if (!LookUpKey(keys.Key, keys.KeyLength, key)) {
         if (validating) return false;
-        Format(message, 400, line ? L"\"%s\" is not a valid key name.  The current thread will exit."
-                                  : L"\"%s\" is not a valid key name.", text);
+        Format(message, 400, line ? ThreadExitText(Msg::InvalidKeyName) : MessageText(Msg::InvalidKeyName), text);
         ReportProblem(line, useErrorLevel, 2, message);
         return false;
     }
@@ -331,13 +328,13 @@ bool NameHasPassThrough(const wchar_t* name) {
 HotkeyDef* CreateHotkey(uint16_t altTabAction, ScriptLabel* label, const wchar_t* name, bool passThrough,
                         bool useErrorLevel, ScriptLine* line) {
     if (g_count >= MaxHotkeys) {
-        ReportProblem(line, useErrorLevel, 98, line ? L"Max hotkeys.  The current thread will exit." : MsgMaxHotkeys);
+        ReportProblem(line, useErrorLevel, 98, line ? ThreadExitText(Msg::MaxHotkeys) : MessageText(Msg::MaxHotkeys));
         return nullptr;
     }
     const wchar_t* givenName = name ? name : (label ? label->Name : L"");
     void* block = ScriptArena().Allocate(sizeof(HotkeyDef));
     if (!block) {
-        ReportProblem(line, useErrorLevel, 99, line ? L"Out of memory.  The current thread will exit." : L"Out of memory.");
+        ReportProblem(line, useErrorLevel, 99, line ? ThreadExitText(Msg::OutOfMemory) : MessageText(Msg::OutOfMemory));
         return nullptr;
     }
     HotkeyDef* hotkey = new (block) HotkeyDef();
@@ -366,16 +363,19 @@ HotkeyDef* CreateHotkey(uint16_t altTabAction, ScriptLabel* label, const wchar_t
     wchar_t message[400];
     if ((altTabAction == AltTab || altTabAction == ShiftAltTab) && !hotkey->PrefixVirtualKey && !hotkey->PrefixScanCode) {
         if (hotkey->Modifiers) {
-            Format(message, 400, line ? L"The AltTab hotkey \"%s\" must specify which key (L or R).\n\nThe current thread will exit."
-                                      : L"The AltTab hotkey \"%s\" must specify which key (L or R).", givenName);
+            // At run time this one is followed by a blank line, not two spaces.
+            wchar_t format[200];
+            _snwprintf(format, 200, L"%s%s", MessageText(Msg::AltTabNeedsSide), line ? L"\n\nThe current thread will exit." : L"");
+            format[199] = L'\0';
+            Format(message, 400, format, givenName);
             ReportProblem(line, useErrorLevel, 4, message);
             discard();
             return nullptr;
         }
         const SidedMods sided = hotkey->SidedModifiers;
         if (!sided || (sided & (sided - 1))) {
-            Format(message, 400, line ? L"The AltTab hotkey \"%s\" must have exactly one modifier/prefix.  The current thread will exit."
-                                      : L"The AltTab hotkey \"%s\" must have exactly one modifier/prefix.", givenName);
+            Format(message, 400, line ? ThreadExitText(Msg::AltTabNeedsOneModifier) : MessageText(Msg::AltTabNeedsOneModifier),
+                   givenName);
             ReportProblem(line, useErrorLevel, 4, message);
             discard();
             return nullptr;
@@ -404,7 +404,7 @@ HotkeyDef* CreateHotkey(uint16_t altTabAction, ScriptLabel* label, const wchar_t
     hotkey->Name = ScriptArena().CopyText(givenName);
     if (!hotkey->Name || !AppendVariant(*hotkey, label, passThrough)) {
         if (useErrorLevel) SetErrorLevelNumber(99);
-        else if (line) ReportLineError(line, L"Out of memory.  The current thread will exit.");
+        else if (line) (void)ReportThreadError(line, Msg::OutOfMemory);
         // Only a hotkey that is still the newest allocation can be given back.
         ScriptArena().GiveBackLast(block);
         return nullptr;

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "hotkeys/hotkey_settings.h"
 #include "input/modifiers.h"
 
@@ -108,6 +108,3 @@ uint16_t AltTabActionOfWord(const wchar_t* word, size_t length);
 
 // Whether the hotkey's key stands for one of the modifiers (Shift, Ctrl, Alt, Win).
 bool HotkeyKeyIsModifier(const HotkeyDef& hotkey);
-
-// Messages of the hotkey definitions.
-extern const wchar_t MsgMaxHotkeys[];

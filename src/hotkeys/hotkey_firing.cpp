@@ -5,11 +5,12 @@
 
 #include <cwchar>
 
+#include "base/messages.h"
 #include "core/exit.h"
 #include "core/script_context.h"
 #include "events/message_pump.h"
 #include "events/scheduler.h"
-#include "events/thread_commands.h"
+#include "commands/command_routines.h"
 #include "events/thread_limits.h"
 #include "events/thread_state.h"
 #include "exec/execute_command.h"
@@ -60,10 +61,7 @@ bool PassesRateLimit() {
         int64_t(elapsed) < int64_t(settings.HotkeyIntervalMs)) {
         ClearAllPending();
         wchar_t text[300];
-        _snwprintf(text, 300,
-                   L"%u hotkeys have been received in the last %ums.\n\nDo you want to continue?\n"
-                   L"(see #MaxHotkeysPerInterval in the help file)",
-                   unsigned(g_intervalCount), unsigned(elapsed));
+        _snwprintf(text, 300, MessageText(Msg::HotkeyRateWarning), unsigned(g_intervalCount), unsigned(elapsed));
         text[299] = L'\0';
         g_rateDialogShowing = true;
         const bool savedAllow = AllowInterruption();
@@ -203,13 +201,13 @@ bool TestCriteria(const HotkeyVariant& variant, HWND* found) {
         case CriteriaType::IfExpression: {
             if (variant.ExpressionIndex < 0) return false;
             if (GetCurrentThreadId() == g_mainThreadId)
-                return EvaluateIfExpression(size_t(variant.ExpressionIndex)) == ExecResult::CondMet;
+                return EvaluateIfExpression(size_t(variant.ExpressionIndex)) == CondResult::Met;
             // The hook thread asks the main thread; a busy script makes the answer "no".
             DWORD_PTR answer = 0;
             if (!SendMessageTimeoutW(MainWindow(), MsgEvaluateIf, WPARAM(variant.ExpressionIndex), 0,
                                      SMTO_ABORTIFHUNG, HotkeyConfig().IfTimeoutMs, &answer))
                 return false;
-            return answer == DWORD_PTR(ExecResult::CondMet);
+            return answer == DWORD_PTR(CondResult::Met);
         }
     }
     return false;
@@ -294,22 +292,22 @@ bool PrefixIsInactive(uint8_t vk, uint16_t sc, bool bySc) {
     return true;
 }
 
-ExecResult EvaluateIfExpression(size_t index) {
+CondResult EvaluateIfExpression(size_t index) {
     const HotkeySettings& settings = HotkeyConfig();
-    if (index >= settings.IfExpressions.size()) return ExecResult::Fail;
+    if (index >= settings.IfExpressions.size()) return CondResult::Fail;
     ScriptLine* line = settings.IfExpressions[index];
-    if (ThreadCount() >= MaxThreadsSetting()) return ExecResult::CondNotMet;
+    if (ThreadCount() >= MaxThreadsSetting()) return CondResult::NotMet;
     ArgSlotsBackup slots;
     SaveArgSlots(slots);
     ThreadLaunchFrame frame;
     // The expression runs as a short critical thread: nothing may interrupt it.
     if (!BeginThread(frame, 0, CmdCritical)) {
         RestoreArgSlots(slots);
-        return ExecResult::CondNotMet;
+        return CondResult::NotMet;
     }
-    ExecResult result = PrepareArgs(line);
-    if (result == ExecResult::Ok) result = EvaluateCondition(line);
+    CondResult result = CondResult::Fail;
+    if (PrepareArgs(line) == ExecResult::Ok) result = EvaluateCondition(line);
     EndThread(frame);
     RestoreArgSlots(slots);
-    return result == ExecResult::CondMet ? ExecResult::CondMet : ExecResult::CondNotMet;
+    return result;
 }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "input/modifiers.h"
 
 struct HotkeyDef;
@@ -42,8 +42,8 @@ bool PrefixIsInactive(uint8_t vk, uint16_t sc, bool bySc);
 // The sided modifiers of the hotkey whose thread runs (Send restores around them).
 SidedMods ThisHotkeyModifiers();
 
-// #If expression `index` evaluated on the main thread (message 0x419): CondMet or CondNotMet.
-ExecResult EvaluateIfExpression(size_t index);
+// #If expression `index` evaluated on the main thread (message 0x419).
+CondResult EvaluateIfExpression(size_t index);
 
 // Discards the presses buffered at the thread limit (Pause does this).
 void DiscardPendingHotkeys();

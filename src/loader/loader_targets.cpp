@@ -56,7 +56,7 @@ public:
                 return ::AppendLine(CmdSend, args, 1, argMarks);
             }
         }
-        return Fail;
+        return ExecResult::Fail;
     }
 
     bool PreviousLineIsIfWinActive() override {
@@ -86,7 +86,7 @@ public:
     }
     uint16_t AltTabActionOf(const wchar_t* word, size_t length) override { return AltTabActionOfWord(word, length); }
     ExecResult CreateHotstring(const wchar_t*, size_t, const wchar_t*, size_t, const wchar_t*, size_t, bool) override {
-        return Ok;
+        return ExecResult::Ok;
     }
     uint8_t KeyNameToCode(const wchar_t* name, size_t length) override {
         return LookupVkByName(name, length, true, false, GetKeyboardLayout(0), nullptr);

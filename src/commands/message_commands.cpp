@@ -12,7 +12,7 @@
 #include "values/number_text.h"
 #include "values/script_var.h"
 #include "windows/command_support.h"
-#include "windows/control_commands.h"
+#include "commands/command_routines.h"
 #include "windows/control_locate.h"
 
 namespace {
@@ -81,21 +81,21 @@ ExecResult PostMessageCommand(ScriptLine* line) {
     HWND target = Receiver(3);
     if (!target) {
         SetErrorLevelText(L"1");
-        return Ok;
+        return ExecResult::Ok;
     }
     ScriptVar *wVar, *lVar;
     const WPARAM wParam = WPARAM(MessageParameter(line, 1, wVar));
     const LPARAM lParam = MessageParameter(line, 2, lVar);
     const bool posted = PostMessageW(target, UINT(ArgInteger(0)), wParam, lParam) != 0;
     SetErrorLevelText(posted ? L"0" : L"1");
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult SendMessageCommand(ScriptLine* line) {
     HWND target = Receiver(3);
     if (!target) {
         SetErrorLevelText(L"FAIL");
-        return Ok;
+        return ExecResult::Ok;
     }
     ScriptVar *wVar, *lVar;
     const WPARAM wParam = WPARAM(MessageParameter(line, 1, wVar));
@@ -107,8 +107,8 @@ ExecResult SendMessageCommand(ScriptLine* line) {
     RemeasureVariable(lVar);
     if (!sent) {
         SetErrorLevelText(L"FAIL");
-        return Ok;
+        return ExecResult::Ok;
     }
     if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignInteger(int64_t(uint32_t(reply)));
-    return Ok;
+    return ExecResult::Ok;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "core/parse_color.h"
 #include "events/thread_state.h"
@@ -14,7 +15,7 @@
 #include "values/script_var.h"
 #include "windows/command_support.h"
 #include "windows/layered_windows.h"
-#include "windows/window_commands.h"
+#include "commands/command_routines.h"
 
 namespace {
 
@@ -205,11 +206,11 @@ bool SetRegion(HWND window, const wchar_t* value) {
 ExecResult WinSetCommand(ScriptLine* line) {
     const Attribute attribute = ParseAttribute(ArgText(0));
     if (attribute == Attribute::None)
-        return ReportLineError(line, L"Parameter #1 invalid  The current thread will exit.", ErrorKind::Error, ArgText(0));
+        return ReportThreadError(line, Msg::Param1Invalid, ArgText(0));
     if (attribute == Attribute::Style || attribute == Attribute::ExStyle || attribute == Attribute::Region)
         SetErrorLevelText(L"1");
     HWND window = TargetWindow(TextsAt(2, 3, 4, 5));
-    if (!window) return Ok;
+    if (!window) return ExecResult::Ok;
     const wchar_t* value = ArgText(1);
     switch (attribute) {
     case Attribute::Transparent: SetTransparency(window, value, false); break;
@@ -234,5 +235,5 @@ ExecResult WinSetCommand(ScriptLine* line) {
     case Attribute::None: break;
     }
     RestWinDelay();
-    return Ok;
+    return ExecResult::Ok;
 }

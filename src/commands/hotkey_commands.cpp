@@ -1,16 +1,16 @@
 // The Hotkey command: Hotkey, Name [, Label, Options]. Creates hotkeys and variants at run
 // time, changes their labels, enables and disables them, sets their options, and sets the
 // criteria (IfWin..., If) of the variants that follow.
-#include "hotkeys/hotkey_command.h"
+#include "commands/command_routines.h"
 
 #include <windows.h>
 
 #include <cwchar>
 #include <cwctype>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "events/thread_limits.h"
-#include "exec/command_routines.h"
 #include "exec/prepare_args.h"
 #include "hotkeys/criteria_pairs.h"
 #include "hotkeys/hotkey_apply.h"
@@ -20,13 +20,14 @@
 #include "loader/block_prep.h"
 #include "loader/labels.h"
 #include "loader/script_line.h"
+#include "values/error_level.h"
 
 namespace {
 
-constexpr wchar_t NoLabel[] = L"Target label does not exist.  The current thread will exit.";
-constexpr wchar_t NoHotkey[] = L"Nonexistent hotkey.  The current thread will exit.";
-constexpr wchar_t NoVariant[] = L"Nonexistent hotkey variant (IfWin).  The current thread will exit.";
-constexpr wchar_t NoMemory[] = L"Out of memory.  The current thread will exit.";
+const wchar_t* const NoLabel = ThreadExitText(Msg::TargetLabelMissing);
+const wchar_t* const NoHotkey = ThreadExitText(Msg::NonexistentHotkey);
+const wchar_t* const NoVariant = ThreadExitText(Msg::NonexistentHotkeyVariant);
+const wchar_t* const NoMemory = ThreadExitText(Msg::OutOfMemory);
 
 bool HasWord(const wchar_t* text, const wchar_t* word) {
     const size_t n = wcslen(word);

@@ -11,13 +11,13 @@
 #include "events/wait_condition.h"
 #include "exec/prepare_args.h"
 #include "loader/script_line.h"
-#include "exec/command_routines.h"
+#include "values/error_level.h"
 #include "values/error_level.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
 #include "values/value_settings.h"
 #include "windows/command_support.h"
-#include "windows/control_commands.h"
+#include "commands/command_routines.h"
 #include "windows/control_locate.h"
 #include "windows/window_activation.h"
 
@@ -128,7 +128,7 @@ ExecResult ClickControl(ScriptLine* line) {
     const ClickOptions options = ParseClickOptions(ArgText(5));
     SetErrorLevel(true);
     HWND window = TargetWindow(TextsAt(1, 2, 6, 7));
-    if (!window) return Ok;
+    if (!window) return ExecResult::Ok;
     HWND control = options.Position ? nullptr : LocateControl(window, ArgText(0), CurrentThread());
     POINT client{};
     if (control) {
@@ -138,7 +138,7 @@ ExecResult ClickControl(ScriptLine* line) {
         client.y = options.HaveY ? options.Y : rect.bottom / 2;
     } else {
         POINT point;
-        if (!ParsePosition(ArgText(0), point)) return Ok;
+        if (!ParsePosition(ArgText(0), point)) return ExecResult::Ok;
         RECT windowRect;
         GetWindowRect(window, &windowRect);
         POINT screen{windowRect.left + point.x, windowRect.top + point.y};
@@ -149,7 +149,7 @@ ExecResult ClickControl(ScriptLine* line) {
     }
     if (clicks < 1) {
         SetErrorLevel(false);
-        return Ok;
+        return ExecResult::Ok;
     }
     bool attached = false;
     if (!options.NoActivate) {
@@ -187,7 +187,7 @@ ExecResult ClickControl(ScriptLine* line) {
     }
     if (attached) DetachInput(window);
     SetErrorLevel(false);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 // ---- Positions ----
@@ -206,20 +206,20 @@ ExecResult MoveControl(ScriptLine* line) {
     SetErrorLevel(true);
     HWND window;
     HWND control = FindControl(0, 5, 6, 7, 8, &window);
-    if (!control) return Ok;
+    if (!control) return ExecResult::Ok;
     RECT rect;
     POINT origin;
-    if (!ControlRectInWindow(window, control, rect, origin)) return Ok;
+    if (!ControlRectInWindow(window, control, rect, origin)) return ExecResult::Ok;
     POINT point{ArgIsEmpty(1) ? rect.left : origin.x + int(ArgInteger(1)),
                 ArgIsEmpty(2) ? rect.top : origin.y + int(ArgInteger(2))};
     if (HWND parent = GetParent(control); parent && (GetWindowLongW(control, GWL_STYLE) & WS_CHILD))
         ScreenToClient(parent, &point);
     const int width = ArgIsEmpty(3) ? rect.right - rect.left : int(ArgInteger(3));
     const int height = ArgIsEmpty(4) ? rect.bottom - rect.top : int(ArgInteger(4));
-    if (!MoveWindow(control, point.x, point.y, width, height, TRUE)) return Ok;
+    if (!MoveWindow(control, point.x, point.y, width, height, TRUE)) return ExecResult::Ok;
     RestControlDelay();
     SetErrorLevel(false);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult GetControlPos(ScriptLine* line) {
@@ -232,14 +232,14 @@ ExecResult GetControlPos(ScriptLine* line) {
         ScriptVar* var = ArgVariable(i);
         if (!var) continue;
         if (!found) {
-            if (var->AssignText() != Ok) return Fail;
+            if (var->AssignText() != ExecResult::Ok) return ExecResult::Fail;
             continue;
         }
         const int64_t values[4] = {rect.left - origin.x, rect.top - origin.y, rect.right - rect.left,
                                    rect.bottom - rect.top};
-        if (var->AssignInteger(values[i]) != Ok) return Fail;
+        if (var->AssignInteger(values[i]) != ExecResult::Ok) return ExecResult::Fail;
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 // ---- Focus ----
@@ -248,30 +248,30 @@ ExecResult FocusControl(ScriptLine* line) {
     SetErrorLevel(true);
     HWND window;
     HWND control = FindControl(0, 1, 2, 3, 4, &window);
-    if (!control) return Ok;
+    if (!control) return ExecResult::Ok;
     const bool attached = AttachForInput(window);
     if (SetFocus(control)) {
         SetErrorLevel(false);
         RestControlDelay();
     }
     if (attached) DetachInput(window);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult GetControlFocus(ScriptLine* line) {
     ScriptVar* out = ArgVariable(0);
-    if (AssignOutput(out, L"") != Ok) return Fail;
+    if (AssignOutput(out, L"") != ExecResult::Ok) return ExecResult::Fail;
     SetErrorLevel(true);
     HWND window = TargetWindow(TextsAt(1, 2, 3, 4));
-    if (!window) return Ok;
+    if (!window) return ExecResult::Ok;
     const bool attached = AttachForInput(window);
     GUITHREADINFO info{sizeof info};
     HWND focused = GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
     if (!focused) focused = GetFocus();
     if (attached) DetachInput(window);
-    if (!focused) return Ok;
+    if (!focused) return ExecResult::Ok;
     const std::wstring name = ClassAndNumber(window, focused);
-    if (name.empty()) return Ok;
+    if (name.empty()) return ExecResult::Ok;
     SetErrorLevel(false);
     return AssignOutput(out, name);
 }
@@ -281,12 +281,12 @@ ExecResult GetControlFocus(ScriptLine* line) {
 ExecResult SetControlText(ScriptLine* line) {
     SetErrorLevel(true);
     HWND control = FindControl(0, 2, 3, 4, 5);
-    if (!control) return Ok;
+    if (!control) return ExecResult::Ok;
     DWORD_PTR reply = 0;
     SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(ArgText(1)), SMTO_ABORTIFHUNG, 5000, &reply);
     RestControlDelay();
     SetErrorLevel(false);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult GetControlText(ScriptLine* line) {
@@ -299,9 +299,9 @@ ExecResult GetControlText(ScriptLine* line) {
     if (length + 1 > limit) length = limit - 1;
     std::wstring text(length + 1, L'\0');
     text.resize(length ? ReadWindowTitleWithTimeout(control, text.data(), text.size()) : 0);
-    if (AssignOutput(out, text) != Ok) return Fail;
+    if (AssignOutput(out, text) != ExecResult::Ok) return ExecResult::Fail;
     SetErrorLevel(false);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 // ---- Control ----
@@ -436,10 +436,10 @@ void PressTab(HWND control, bool right, int64_t times) {
 ExecResult ControlAction(ScriptLine* line) {
     SetErrorLevel(true);
     const ControlCmd cmd = ParseControlCmd(ArgText(0));
-    if (cmd == ControlCmd::None) return Ok;
+    if (cmd == ControlCmd::None) return ExecResult::Ok;
     HWND window;
     HWND control = FindControl(2, 3, 4, 5, 6, &window);
-    if (!control) return Ok;
+    if (!control) return ExecResult::Ok;
     const wchar_t* value = ArgText(1);
     DWORD_PTR reply = 0;
     bool done = true;
@@ -454,7 +454,7 @@ ExecResult ControlAction(ScriptLine* line) {
     case ControlCmd::ExStyle:
         // A style change needs no rest: the control is redrawn at once.
         if (SetControlStyle(control, value, cmd == ControlCmd::Style ? GWL_STYLE : GWL_EXSTYLE)) SetErrorLevel(false);
-        return Ok;
+        return ExecResult::Ok;
     case ControlCmd::ShowDropDown:
     case ControlCmd::HideDropDown:
         done = SendTimeout(control, CB_SHOWDROPDOWN, cmd == ControlCmd::ShowDropDown, 0, reply);
@@ -463,7 +463,7 @@ ExecResult ControlAction(ScriptLine* line) {
     case ControlCmd::TabRight: PressTab(control, cmd == ControlCmd::TabRight, *value ? TextToInteger(value) : 1); break;
     case ControlCmd::Add: {
         bool combo = false;
-        if (!ListFamily(control, ArgText(2), combo)) return Ok;
+        if (!ListFamily(control, ArgText(2), combo)) return ExecResult::Ok;
         done = SendTimeout(control, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(value), reply) &&
                LRESULT(reply) != CB_ERR && LRESULT(reply) != CB_ERRSPACE;
         break;
@@ -471,7 +471,7 @@ ExecResult ControlAction(ScriptLine* line) {
     case ControlCmd::Delete: {
         bool combo = false;
         const int64_t n = TextToInteger(value);
-        if (n < 1 || !ListFamily(control, ArgText(2), combo)) return Ok;
+        if (n < 1 || !ListFamily(control, ArgText(2), combo)) return ExecResult::Ok;
         done = SendTimeout(control, combo ? CB_DELETESTRING : LB_DELETESTRING, WPARAM(n - 1), 0, reply) &&
                LRESULT(reply) != CB_ERR;
         break;
@@ -481,19 +481,15 @@ ExecResult ControlAction(ScriptLine* line) {
     case ControlCmd::EditPaste:
         done = SendTimeout(control, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(value), reply);
         break;
-    case ControlCmd::None: return Ok;
+    case ControlCmd::None: return ExecResult::Ok;
     }
-    if (!done) return Ok;
+    if (!done) return ExecResult::Ok;
     RestControlDelay();
     SetErrorLevel(false);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 }  // namespace
-
-bool SendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR& reply, UINT timeoutMs) {
-    return SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, timeoutMs, &reply) != 0;
-}
 
 ExecResult ControlClickCommand(ScriptLine* line) { return ClickControl(line); }
 ExecResult ControlMoveCommand(ScriptLine* line) { return MoveControl(line); }

@@ -1,4 +1,5 @@
-#include "events/thread_commands.h"
+#include "base/messages.h"
+#include "commands/command_routines.h"
 
 #include <climits>
 #include <cwchar>
@@ -8,6 +9,7 @@
 #include "core/script_context.h"
 #include "events/message_pump.h"
 #include "events/scheduler.h"
+#include "events/script_timers.h"
 #include "events/thread_state.h"
 #include "exec/execute_lines.h"
 #include "exec/option_words.h"
@@ -39,8 +41,11 @@ void UnpauseThread(ThreadState& thread) {
     RefreshTrayIcon(false);
 }
 
+// Leading blanks, an optional sign, decimal or 0x-hexadecimal digits.
+int64_t ParseTimerNumber(const wchar_t* text) { return TextToInteger(text); }
+
 ExecResult InvalidFirstParameter(ScriptLine* line) {
-    return ReportLineError(line, L"Parameter #1 invalid  The current thread will exit.", ErrorKind::Error, ArgText(0));
+    return ReportThreadError(line, Msg::Param1Invalid, ArgText(0));
 }
 
 }  // namespace
@@ -53,7 +58,7 @@ ExecResult SleepCommand(ScriptLine* line) {
     if (delay < -1) delay = -1;
     if (delay > INT_MAX) delay = INT_MAX;
     MessagePump(int(delay), PumpMode::Wait);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult CriticalCommand(ScriptLine* line) {
@@ -81,7 +86,7 @@ ExecResult CriticalCommand(ScriptLine* line) {
         thread.PeekIntervalMs = 5;
         thread.Interruptible = 1;
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult ThreadCommand(ScriptLine*) {
@@ -102,7 +107,7 @@ ExecResult ThreadCommand(ScriptLine*) {
         default:
             break;
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult PauseCommand(ScriptLine* line) {
@@ -115,18 +120,18 @@ ExecResult PauseCommand(ScriptLine* line) {
         case WordNeither:
             if (underlying && underlying->IsPaused) {
                 UnpauseThread(*underlying);
-                return Ok;
+                return ExecResult::Ok;
             }
             [[fallthrough]];
         case WordOn:
             if (!underlyingToo) PauseThread(CurrentThread());
             else if (underlying) PauseThread(*underlying);
-            return Ok;
+            return ExecResult::Ok;
         case WordOff:
             if (underlying) UnpauseThread(*underlying);
-            return Ok;
+            return ExecResult::Ok;
         default:
-            return Ok;
+            return ExecResult::Ok;
     }
 }
 
@@ -134,16 +139,16 @@ ExecResult SuspendCommand(ScriptLine* line) {
     switch (ParseSuspendWord(ArgText(0))) {
         case WordOn:
             SetScriptSuspended(true);
-            return Ok;
+            return ExecResult::Ok;
         case WordOff:
             SetScriptSuspended(false);
-            return Ok;
+            return ExecResult::Ok;
         case WordToggle:
         case WordNeither:
             ToggleScriptSuspended();
-            return Ok;
+            return ExecResult::Ok;
         case WordPermit:
-            return Ok;
+            return ExecResult::Ok;
         default:
             return InvalidFirstParameter(line);
     }
@@ -153,19 +158,68 @@ ExecResult OnExitCommand(ScriptLine* line) {
     ScriptContext& script = Script();
     if (ArgLength(line, 0) == 0) {
         script.ExitRoutineLabel = nullptr;
-        return Ok;
+        return ExecResult::Ok;
     }
     ScriptLabel* label = LoadValueLabel(*line);
     if (!label) label = LookupLabel(ArgText(0));
     if (!label)
-        return ReportLineError(line, L"Target label does not exist.  The current thread will exit.", ErrorKind::Error,
+        return ReportLineError(line, ThreadExitText(Msg::TargetLabelMissing), ErrorKind::Error,
                                ArgText(0));
     script.ExitRoutineLabel = label;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult ReloadCommand(ScriptLine*) {
     // The new copy asks this one to exit; until then the script goes on.
     RestartProgram(true);
-    return Ok;
+    return ExecResult::Ok;
+}
+
+ExecResult SetTimerCommand(ScriptLine* line) {
+    ScriptLabel* label = LoadValueLabel(*line);
+    if (!label) label = LookupLabel(ArgText(0));
+    if (!label)
+        return ReportLineError(line, ThreadExitText(Msg::TargetLabelMissing), ErrorKind::Error,
+                               ArgText(0));
+    const wchar_t* period = ArgText(1);
+    const bool priorityGiven = ArgLength(line, 2) > 0;
+    bool enable = true;
+    bool restart = true;
+    bool periodGiven = false;
+    if (!*period) {
+        restart = !priorityGiven;  // a priority alone leaves the period running
+    } else if (_wcsicmp(period, L"On") == 0) {
+    } else if (_wcsicmp(period, L"Off") == 0) {
+        enable = false;
+    } else if (IsPureInteger(period, true)) {
+        periodGiven = true;
+    } else {
+        return ReportThreadError(line, Msg::Param2Invalid, period);
+    }
+
+    TimerEntry* timer = FindTimer(label);
+    const bool created = !timer;
+    if (created) {
+        timer = CreateTimer(label);
+        if (!timer) return ReportLineError(line, Msg::OutOfMemory);
+    }
+    if (enable) {
+        // A priority-only change to an existing timer does not switch it on.
+        if (created || restart || *period) EnableTimer(*timer);
+    } else {
+        DisableTimer(*timer);
+    }
+    if (periodGiven) {
+        const int64_t value = ParseTimerNumber(period);
+        if (value < 0) {
+            timer->RunOnce = true;
+            timer->PeriodMs = value < -INT32_MAX ? INT32_MAX : int32_t(-value);
+        } else {
+            timer->RunOnce = false;
+            timer->PeriodMs = value > INT32_MAX ? INT32_MAX : int32_t(value);
+        }
+    }
+    if (priorityGiven) timer->Priority = int32_t(ParseTimerNumber(ArgText(2)));
+    if (created || restart) timer->LastRun = GetTickCount();
+    return ExecResult::Ok;
 }

@@ -3,9 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "events/thread_state.h"
-#include "exec/command_routines.h"
+#include "commands/command_routines.h"
+#include "values/error_level.h"
 #include "exec/prepare_args.h"
 #include "exec/timestamps.h"
 #include "loader/arg_refs.h"
@@ -18,8 +20,6 @@
 
 namespace {
 
-const wchar_t ClipboardAllMessage[] =
-    L"Copying ClipboardAll needs the clipboard, which is not available yet.  The current thread will exit.";
 
 bool IsBlank(wchar_t ch) { return ch == L' ' || ch == L'\t'; }
 
@@ -121,9 +121,9 @@ ExecResult DateArithmetic(ScriptLine* line, ScriptVar& out, wchar_t unit) {
 
 }  // namespace
 
-ExecResult AssignLegacy(ScriptLine* line) {
+ExecResult AssignCommand(ScriptLine* line) {
     ScriptVar* out = OutputVariable(line);
-    if (!out) return Fail;
+    if (!out) return ExecResult::Fail;
     if (line->ArgCount < 2 || line->Args[1].Length == 0) return out->AssignText();
     const LineArg& value = line->Args[1];
     if (const int64_t* literal = ArgLiteral(line, 1)) return out->AssignInteger(*literal);
@@ -131,7 +131,7 @@ ExecResult AssignLegacy(ScriptLine* line) {
     const bool autoTrim = CurrentThread().AutoTrim != 0;
     if (ScriptVar* source = SoleReferenceVar(value)) {
         ScriptVar* target = source->Resolved();
-        if (target->Kind == KindClipboardAll) return ReportLineError(line, ClipboardAllMessage);
+        if (target->Kind == KindClipboardAll) return ReportThreadError(line, Msg::ClipboardAllNotAvailable);
         if (target->Attributes & FlagClipImage) return out->AssignVar(*source);
         if (target->Kind == KindNormal && (!autoTrim || (target->Attributes & FlagTextStale)))
             return out->AssignVar(*source);
@@ -150,26 +150,30 @@ ExecResult AssignLegacy(ScriptLine* line) {
     return out->AssignText(text.data(), ptrdiff_t(text.size()));
 }
 
-ExecResult AssignExpression(ScriptLine* line) {
+ExecResult AssignExprCommand(ScriptLine* line) {
     ScriptVar* out = ArgVariable(0);
-    if (!out) return Fail;
+    if (!out) return ExecResult::Fail;
     if (line->ArgCount < 2) return out->AssignText();
     const LineArg& value = line->Args[1];
-    if (value.HoldsExpression) return Ok;  // the evaluation already stored the result
+    if (value.HoldsExpression) return ExecResult::Ok;  // the evaluation already stored the result
     if (const int64_t* literal = ArgLiteral(line, 1)) return out->AssignInteger(*literal);
     ScriptVar* source = value.Kind != PlainTextArg ? ArgVariable(1) : SoleReferenceVar(value);
     if (source) {
-        if (source->Resolved()->Kind == KindClipboardAll) return ReportLineError(line, ClipboardAllMessage);
+        if (source->Resolved()->Kind == KindClipboardAll) return ReportThreadError(line, Msg::ClipboardAllNotAvailable);
         return out->AssignVar(*source);
     }
     return out->AssignText(ArgText(1), ptrdiff_t(ArgLength(line, 1)));
 }
 
-ExecResult AssignArithmetic(ScriptLine* line) {
+namespace {
+
+enum class Arithmetic : uint8_t { Add, Sub, Mult, Div };
+
+// += -= *= /=: the variable's number and the argument's, in floating point when either is.
+ExecResult AssignArithmetic(ScriptLine* line, Arithmetic op) {
     ScriptVar* out = ArgVariable(0);
-    if (!out) return Fail;
-    const CommandId id = line->Command;
-    if ((id == CmdAddAssign || id == CmdSubAssign) && line->ArgCount >= 3) {
+    if (!out) return ExecResult::Fail;
+    if ((op == Arithmetic::Add || op == Arithmetic::Sub) && line->ArgCount >= 3) {
         if (wchar_t unit = TimeUnitOf(std::wstring_view(ArgText(2), ArgLength(line, 2))))
             return DateArithmetic(line, *out, unit);
     }
@@ -178,22 +182,32 @@ ExecResult AssignArithmetic(ScriptLine* line) {
     const Number right = NumberOfArg(line, 1);
     if (left.IsFloat || right.IsFloat) {
         const double a = AsDouble(left), b = AsDouble(right);
-        switch (id) {
-        case CmdAddAssign: return out->AssignFloat(a + b);
-        case CmdSubAssign: return out->AssignFloat(a - b);
-        case CmdMultAssign: return out->AssignFloat(a * b);
+        switch (op) {
+        case Arithmetic::Add: return out->AssignFloat(a + b);
+        case Arithmetic::Sub: return out->AssignFloat(a - b);
+        case Arithmetic::Mult: return out->AssignFloat(a * b);
         default: return b == 0.0 ? out->AssignText() : out->AssignFloat(a / b);
         }
     }
     // 64-bit arithmetic wraps around, as the script's integers do.
     const uint64_t a = uint64_t(left.Integer), b = uint64_t(right.Integer);
-    switch (id) {
-    case CmdAddAssign: return out->AssignInteger(int64_t(a + b));
-    case CmdSubAssign: return out->AssignInteger(int64_t(a - b));
-    case CmdMultAssign: return out->AssignInteger(int64_t(a * b));
+    switch (op) {
+    case Arithmetic::Add: return out->AssignInteger(int64_t(a + b));
+    case Arithmetic::Sub: return out->AssignInteger(int64_t(a - b));
+    case Arithmetic::Mult: return out->AssignInteger(int64_t(a * b));
     default:
         if (right.Integer == 0) return out->AssignText();
         if (right.Integer == -1) return out->AssignInteger(int64_t(0 - a));  // INT64_MIN / -1 wraps
         return out->AssignInteger(left.Integer / right.Integer);
     }
 }
+
+}  // namespace
+
+ExecResult AddAssignCommand(ScriptLine* line) { return AssignArithmetic(line, Arithmetic::Add); }
+ExecResult SubAssignCommand(ScriptLine* line) { return AssignArithmetic(line, Arithmetic::Sub); }
+ExecResult MultAssignCommand(ScriptLine* line) { return AssignArithmetic(line, Arithmetic::Mult); }
+ExecResult DivAssignCommand(ScriptLine* line) { return AssignArithmetic(line, Arithmetic::Div); }
+
+// The expression was evaluated while the arguments were expanded.
+ExecResult ExpressionLineCommand(ScriptLine*) { return ExecResult::Ok; }

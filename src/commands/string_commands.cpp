@@ -7,7 +7,8 @@
 
 #include "commands/text_commands.h"
 #include "events/thread_state.h"
-#include "exec/command_routines.h"
+#include "commands/command_routines.h"
+#include "values/error_level.h"
 #include "exec/option_words.h"
 #include "exec/prepare_args.h"
 #include "loader/command_table.h"
@@ -62,23 +63,25 @@ void TitleCase(wchar_t* text, size_t length) {
     }
 }
 
-void ConvertCase(CommandId id, bool title, wchar_t* text, size_t length) {
+enum class CaseChange : uint8_t { Lower, Upper };
+
+void ConvertCase(CaseChange change, bool title, wchar_t* text, size_t length) {
     if (length == 0) return;
     if (title) TitleCase(text, length);
-    else if (id == CmdStringLower) CharLowerBuffW(text, DWORD(length));
+    else if (change == CaseChange::Lower) CharLowerBuffW(text, DWORD(length));
     else CharUpperBuffW(text, DWORD(length));
 }
 
-ExecResult StringCase(ScriptLine* line, ScriptVar& out, const wchar_t* text, size_t length) {
+ExecResult StringCase(ScriptLine* line, ScriptVar& out, const wchar_t* text, size_t length, CaseChange change) {
     const bool title = WordEquals(std::wstring_view(ArgText(2), ArgLength(line, 2)), L"T");
     ScriptVar* input = ArgVariable(1);
     ScriptVar* target = out.Resolved();
     if (input && input->Resolved() == target && target->Kind == KindNormal && text == target->Contents) {
-        ConvertCase(line->Command, title, target->Contents, length);  // the same variable: in place
+        ConvertCase(change, title, target->Contents, length);  // the same variable: in place
         return target->CloseDirectWrite();
     }
     std::wstring copy(text, length);
-    ConvertCase(line->Command, title, copy.data(), copy.size());
+    ConvertCase(change, title, copy.data(), copy.size());
     return out.AssignText(copy.c_str(), ptrdiff_t(copy.size()));
 }
 
@@ -137,47 +140,77 @@ ExecResult StringGetPos(ScriptLine* line, ScriptVar& out, const wchar_t* text, s
     return result;
 }
 
+// The output variable and the input text every one of these commands starts from; no
+// output variable means a failure that has been reported.
+struct StringArgs {
+    ScriptVar* Out;
+    const wchar_t* Text;
+    size_t Length;
+    int64_t SignedLength() const { return int64_t(Length); }
+};
+
+StringArgs ReadStringArgs(ScriptLine* line) { return {ArgVariable(0), ArgText(1), ArgLength(line, 1)}; }
+
 }  // namespace
 
-ExecResult StringCommand(ScriptLine* line) {
-    ScriptVar* out = ArgVariable(0);
-    if (!out) return Fail;
-    const wchar_t* text = ArgText(1);
-    const size_t length = ArgLength(line, 1);
-    const int64_t signedLength = int64_t(length);
+ExecResult StringLeftCommand(ScriptLine* line) {
+    const StringArgs a = ReadStringArgs(line);
+    if (!a.Out) return ExecResult::Fail;
+    const int64_t count = ArgToInteger(line, 2);
+    return AssignPart(*a.Out, a.Text, 0, count < 0 ? 0 : Clamp(count, 0, a.SignedLength()));
+}
 
-    switch (line->Command) {
-    case CmdStringLeft: {
-        const int64_t count = ArgToInteger(line, 2);
-        return AssignPart(*out, text, 0, count < 0 ? 0 : Clamp(count, 0, signedLength));
-    }
-    case CmdStringRight: {
-        const int64_t count = Clamp(ArgToInteger(line, 2), 0, signedLength);
-        return AssignPart(*out, text, signedLength - count, count);
-    }
-    case CmdStringTrimLeft: {
-        const int64_t count = Clamp(ArgToInteger(line, 2), 0, signedLength);
-        return AssignPart(*out, text, count, signedLength - count);
-    }
-    case CmdStringTrimRight: {
-        const int64_t count = Clamp(ArgToInteger(line, 2), 0, signedLength);
-        return AssignPart(*out, text, 0, signedLength - count);
-    }
-    case CmdStringMid:
-        return StringMid(line, *out, text, signedLength);
-    case CmdStringLower:
-    case CmdStringUpper:
-        return StringCase(line, *out, text, length);
-    case CmdStringLen: {
-        // A clipboard image is measured by its bytes, not up to its first zero.
-        ScriptVar* input = ArgVariable(1);
-        if (input && (input->Resolved()->Attributes & FlagClipImage))
-            return out->AssignInteger(int64_t((input->Resolved()->ByteLength + 1) / 2));
-        return out->AssignInteger(signedLength);
-    }
-    case CmdStringGetPos:
-        return StringGetPos(line, *out, text, length);
-    default:
-        return Fail;
-    }
+ExecResult StringRightCommand(ScriptLine* line) {
+    const StringArgs a = ReadStringArgs(line);
+    if (!a.Out) return ExecResult::Fail;
+    const int64_t count = Clamp(ArgToInteger(line, 2), 0, a.SignedLength());
+    return AssignPart(*a.Out, a.Text, a.SignedLength() - count, count);
+}
+
+ExecResult StringTrimLeftCommand(ScriptLine* line) {
+    const StringArgs a = ReadStringArgs(line);
+    if (!a.Out) return ExecResult::Fail;
+    const int64_t count = Clamp(ArgToInteger(line, 2), 0, a.SignedLength());
+    return AssignPart(*a.Out, a.Text, count, a.SignedLength() - count);
+}
+
+ExecResult StringTrimRightCommand(ScriptLine* line) {
+    const StringArgs a = ReadStringArgs(line);
+    if (!a.Out) return ExecResult::Fail;
+    const int64_t count = Clamp(ArgToInteger(line, 2), 0, a.SignedLength());
+    return AssignPart(*a.Out, a.Text, 0, a.SignedLength() - count);
+}
+
+ExecResult StringMidCommand(ScriptLine* line) {
+    const StringArgs a = ReadStringArgs(line);
+    if (!a.Out) return ExecResult::Fail;
+    return StringMid(line, *a.Out, a.Text, a.SignedLength());
+}
+
+ExecResult StringLowerCommand(ScriptLine* line) {
+    const StringArgs a = ReadStringArgs(line);
+    if (!a.Out) return ExecResult::Fail;
+    return StringCase(line, *a.Out, a.Text, a.Length, CaseChange::Lower);
+}
+
+ExecResult StringUpperCommand(ScriptLine* line) {
+    const StringArgs a = ReadStringArgs(line);
+    if (!a.Out) return ExecResult::Fail;
+    return StringCase(line, *a.Out, a.Text, a.Length, CaseChange::Upper);
+}
+
+ExecResult StringLenCommand(ScriptLine* line) {
+    const StringArgs a = ReadStringArgs(line);
+    if (!a.Out) return ExecResult::Fail;
+    // A clipboard image is measured by its bytes, not up to its first zero.
+    ScriptVar* input = ArgVariable(1);
+    if (input && (input->Resolved()->Attributes & FlagClipImage))
+        return a.Out->AssignInteger(int64_t((input->Resolved()->ByteLength + 1) / 2));
+    return a.Out->AssignInteger(a.SignedLength());
+}
+
+ExecResult StringGetPosCommand(ScriptLine* line) {
+    const StringArgs a = ReadStringArgs(line);
+    if (!a.Out) return ExecResult::Fail;
+    return StringGetPos(line, *a.Out, a.Text, a.Length);
 }

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "events/thread_state.h"
-#include "exec/command_routines.h"
+#include "values/error_level.h"
 #include "exec/prepare_args.h"
 #include "loader/script_line.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
 #include "windows/command_support.h"
-#include "windows/control_commands.h"
+#include "commands/command_routines.h"
 #include "windows/control_locate.h"
 
 namespace {
@@ -273,7 +273,7 @@ ExecResult ControlGetCommand(ScriptLine* line) {
     HWND control = window ? LocateControl(window, ArgText(3), CurrentThread()) : nullptr;
     std::wstring result;
     if (!control || !Get(cmd, control, ArgText(2), ArgText(3), result)) return AssignOutput(out, L"");
-    if (AssignOutput(out, result) != Ok) return Fail;
+    if (AssignOutput(out, result) != ExecResult::Ok) return ExecResult::Fail;
     SetErrorLevel(false);
-    return Ok;
+    return ExecResult::Ok;
 }

@@ -14,7 +14,7 @@
 #include "values/number_text.h"
 #include "values/script_var.h"
 #include "windows/command_support.h"
-#include "windows/control_commands.h"
+#include "commands/command_routines.h"
 #include "windows/control_locate.h"
 
 namespace {
@@ -44,10 +44,15 @@ bool ReadPart(HWND bar, RemoteBuffer& remote, int part, std::wstring& text) {
 
 }  // namespace
 
-ExecResult StatusBarCommand(ScriptLine* line) {
-    const bool wait = line->Command == CmdStatusBarWait;
+namespace {
+
+enum class StatusBarWaits : bool { No, Yes };
+
+// StatusBarGetText reads a part of a window's status bar; StatusBarWait waits for a text in it.
+ExecResult StatusBar(ScriptLine* line, StatusBarWaits waits) {
+    const bool wait = waits == StatusBarWaits::Yes;
     ScriptVar* out = wait ? nullptr : ArgVariable(0);
-    if (out && AssignOutput(out, L"") != Ok) return Fail;
+    if (out && AssignOutput(out, L"") != ExecResult::Ok) return ExecResult::Fail;
     SetErrorLevelText(wait ? L"2" : L"1");
     const int partArg = wait ? 2 : 1;
     int part = ArgIsEmpty(partArg) ? 1 : int(ArgInteger(partArg));
@@ -66,31 +71,36 @@ ExecResult StatusBarCommand(ScriptLine* line) {
     }
     HWND window = wait ? TargetWindow(TextsAt(3, 4, 6, 7)) : TargetWindow(TextsAt(2, 3, 4, 5));
     HWND bar = window ? LocateControl(window, L"msctls_statusbar321", CurrentThread()) : nullptr;
-    if (!bar) return Ok;
+    if (!bar) return ExecResult::Ok;
     DWORD_PTR parts = 0;
-    if (!SendTimeout(bar, SB_GETPARTS, 0, 0, parts) || int(parts) < part) return Ok;
+    if (!SendTimeout(bar, SB_GETPARTS, 0, 0, parts) || int(parts) < part) return ExecResult::Ok;
     RemoteBuffer remote(bar, RemoteBytes);
-    if (!remote.Valid()) return Ok;
+    if (!remote.Valid()) return ExecResult::Ok;
     const DWORD start = GetTickCount();
     ThreadState settings = CurrentThread();
     for (;;) {
         std::wstring text;
         const bool read = ReadPart(bar, remote, part - 1, text);
         if (!wait) {
-            if (AssignOutput(out, text) != Ok) return Fail;
+            if (AssignOutput(out, text) != ExecResult::Ok) return ExecResult::Fail;
             if (read) SetErrorLevelText(L"0");
-            return Ok;
+            return ExecResult::Ok;
         }
-        if (!read) return Ok;
+        if (!read) return ExecResult::Ok;
         if (TitleMatches(text, barText, settings)) {
             SetErrorLevelText(L"0");
-            return Ok;
+            return ExecResult::Ok;
         }
-        if (!IsWindow(window)) return Ok;
+        if (!IsWindow(window)) return ExecResult::Ok;
         if (timeoutMs >= 0 && int64_t(DWORD(GetTickCount() - start)) + 6 > timeoutMs) {
             SetErrorLevelText(L"1");
-            return Ok;
+            return ExecResult::Ok;
         }
         MessagePump(interval, PumpMode::Wait);
     }
 }
+
+}  // namespace
+
+ExecResult StatusBarGetTextCommand(ScriptLine* line) { return StatusBar(line, StatusBarWaits::No); }
+ExecResult StatusBarWaitCommand(ScriptLine* line) { return StatusBar(line, StatusBarWaits::Yes); }

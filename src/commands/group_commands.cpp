@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "core/arena.h"
 #include "core/error_report.h"
 #include "events/thread_state.h"
@@ -16,7 +17,7 @@
 #include "loader/script_line.h"
 #include "windows/command_support.h"
 #include "windows/window_activation.h"
-#include "windows/window_commands.h"
+#include "commands/command_routines.h"
 #include "windows/window_groups.h"
 
 namespace {
@@ -168,7 +169,7 @@ ExecResult RunGroupLabel(ScriptLabel* label) {
         after.ActiveFunc = active;
         after.SuspendedFunc = suspended;
     }
-    return result == Returned ? Ok : result;
+    return result == ExecResult::Returned ? ExecResult::Ok : result;
 }
 
 }  // namespace
@@ -179,7 +180,7 @@ ExecResult GroupAddCommand(ScriptLine* line) {
         const wchar_t* failure = nullptr;
         group = FindOrCreateWindowGroup(ArgText(0), ArgLength(line, 0), &failure);
         if (!group) {
-            std::wstring message = failure ? failure : L"Out of memory.";
+            std::wstring message = failure ? failure : MessageText(Msg::OutOfMemory);
             message += L"  The current thread will exit.";
             return ReportLineError(line, message.c_str(), ErrorKind::Error, ArgText(0));
         }
@@ -188,7 +189,7 @@ ExecResult GroupAddCommand(ScriptLine* line) {
     if (!ArgIsEmpty(3)) {
         label = LookupLabel(ArgText(3));
         if (!label)
-            return ReportLineError(line, L"Target label does not exist.  The current thread will exit.",
+            return ReportLineError(line, ThreadExitText(Msg::TargetLabelMissing),
                                    ErrorKind::Error, ArgText(3));
     }
     const wchar_t* title = ArgText(1);
@@ -201,47 +202,47 @@ ExecResult GroupAddCommand(ScriptLine* line) {
         do {
             if (SameText(entry->Title, title) && SameText(entry->Text, text) &&
                 SameText(entry->ExcludedTitle, excludedTitle) && SameText(entry->ExcludedText, excludedText))
-                return Ok;
+                return ExecResult::Ok;
             entry = entry->Next;
         } while (entry != group->FirstEntry);
     }
     PermArena& arena = ScriptArena();
     void* block = arena.Allocate(sizeof(GroupEntry));
-    if (!block) return ReportLineError(line, L"Out of memory.  The current thread will exit.");
+    if (!block) return ReportThreadError(line, Msg::OutOfMemory);
     auto* entry = new (block) GroupEntry();
     entry->Title = arena.CopyText(title);
     entry->Text = arena.CopyText(text);
     entry->ExcludedTitle = arena.CopyText(excludedTitle);
     entry->ExcludedText = arena.CopyText(excludedText);
-    if (!entry->Title || !entry->Text || !entry->ExcludedTitle || !entry->ExcludedText) return Fail;
+    if (!entry->Title || !entry->Text || !entry->ExcludedTitle || !entry->ExcludedText) return ExecResult::Fail;
     entry->Label = label;
     if (group->LastEntry) group->LastEntry->Next = entry;
     else group->FirstEntry = entry;
     group->LastEntry = entry;
     entry->Next = group->FirstEntry;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult GroupActivateCommand(ScriptLine* line) {
     WindowGroup* group = GroupOfLine(line);
-    if (!group) return Ok;
+    if (!group) return ExecResult::Ok;
     ScriptLabel* label = ActivateNext(group, IsReverse(1));
-    return label ? RunGroupLabel(label) : Ok;
+    return label ? RunGroupLabel(label) : ExecResult::Ok;
 }
 
 ExecResult GroupDeactivateCommand(ScriptLine* line) {
     WindowGroup* group = GroupOfLine(line);
     if (group) DeactivateToNext(group, IsReverse(1));
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult GroupCloseCommand(ScriptLine* line) {
     WindowGroup* group = GroupOfLine(line);
-    if (!group) return Ok;
+    if (!group) return ExecResult::Ok;
     if (EqualsWord(ArgText(1), L"A")) {
         const int closed = ForEachGroupWindow(group, false, [](HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); });
         if (closed) RestWinDelay();
-        return Ok;
+        return ExecResult::Ok;
     }
     const bool reverse = IsReverse(1);
     HWND foreground = GetForegroundWindow();
@@ -249,17 +250,17 @@ ExecResult GroupCloseCommand(ScriptLine* line) {
     if (group->LastMode == 1) {
         if (!entry) {
             (void)ActivateNext(group, reverse);
-            return Ok;
+            return ExecResult::Ok;
         }
         CloseAndWait(foreground);
         RestWinDelay();
         (void)ActivateNext(group, reverse, entry);
-        return Ok;
+        return ExecResult::Ok;
     }
     if (!entry) {
         CloseAndWait(foreground);
         RestWinDelay();
     }
     DeactivateToNext(group, reverse);
-    return Ok;
+    return ExecResult::Ok;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "events/thread_state.h"
 #include "exec/prepare_args.h"
@@ -12,7 +13,7 @@
 #include "values/script_var.h"
 #include "windows/command_support.h"
 #include "windows/layered_windows.h"
-#include "windows/window_commands.h"
+#include "commands/command_routines.h"
 
 namespace {
 
@@ -72,17 +73,17 @@ std::vector<HWND> AllMatches(const WindowTexts& texts, bool& single) {
 // The pseudo-array: the base variable holds the count, base1 .. baseN the handles, made
 // local or global as the base is.
 ExecResult StoreList(ScriptVar* base, const std::vector<HWND>& windows) {
-    if (!base) return Ok;
-    if (base->AssignInteger(int64_t(windows.size())) != Ok) return Fail;
+    if (!base) return ExecResult::Ok;
+    if (base->AssignInteger(int64_t(windows.size())) != ExecResult::Ok) return ExecResult::Fail;
     const ScopeRequest scope = base->IsLocal ? ScopeRequest::LocalIfFunction : ScopeRequest::GlobalOnly;
     const std::wstring prefix = VarName(base);
     for (size_t i = 0; i < windows.size(); ++i) {
         const std::wstring name = prefix + std::to_wstring(i + 1);
         ScriptVar* element = ResolveVariable(name.c_str(), name.size(), scope);
-        if (!element) return Fail;
-        if (element->AssignInteger(int64_t(reinterpret_cast<uintptr_t>(windows[i]))) != Ok) return Fail;
+        if (!element) return ExecResult::Fail;
+        if (element->AssignInteger(int64_t(reinterpret_cast<uintptr_t>(windows[i]))) != ExecResult::Ok) return ExecResult::Fail;
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 std::wstring ControlListText(HWND window, bool handles) {
@@ -119,7 +120,7 @@ ExecResult WinGetCommand(ScriptLine* line) {
     ScriptVar* out = ArgVariable(0);
     const WinGetCmd cmd = ParseCmd(ArgText(1));
     if (cmd == WinGetCmd::None)
-        return ReportLineError(line, L"Parameter #2 invalid  The current thread will exit.", ErrorKind::Error, ArgText(1));
+        return ReportThreadError(line, Msg::Param2Invalid, ArgText(1));
     const WindowTexts texts = TextsAt(2, 3, 4, 5);
 
     if (cmd == WinGetCmd::Count || cmd == WinGetCmd::List) {
@@ -160,6 +161,6 @@ ExecResult WinGetCommand(ScriptLine* line) {
         const unsigned rgb = (GetRValue(key) << 16) | (GetGValue(key) << 8) | GetBValue(key);
         return AssignOutput(out, Hex(L"0x%06X", rgb));
     }
-    default: return Ok;
+    default: return ExecResult::Ok;
     }
 }

@@ -10,7 +10,7 @@
 #include "commands/text_commands.h"
 #include "core/error_report.h"
 #include "events/thread_state.h"
-#include "exec/execute_command.h"
+#include "commands/command_routines.h"
 #include "exec/option_words.h"
 #include "exec/prepare_args.h"
 #include "exec/timestamps.h"
@@ -18,7 +18,6 @@
 #include "loader/script_line.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
-#include "windows/window_commands.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ constexpr size_t MaxListItemLength = 16384;
 
 CaseSense ThreadCaseSense() { return CaseSense(CurrentThread().CaseSenseMode); }
 
-ExecResult Condition(bool holds) { return holds ? CondMet : CondNotMet; }
+CondResult Condition(bool holds) { return holds ? CondResult::Met : CondResult::NotMet; }
 
 // One value taking part in a comparison.
 struct Operand {
@@ -210,82 +209,70 @@ bool PathExists(const wchar_t* pattern) {
     return true;
 }
 
-ExecResult NotAvailable(ScriptLine* line) {
-    std::wstring message = CommandRow(line->Command).Name;
-    message += L" is not available yet.  The current thread will exit.";
-    return ReportLineError(line, message.c_str());
+// "in" and "contains": whether the value is one of the list's items (in) or inside one.
+enum class ListMatch : uint8_t { Exact, Within };
+
+bool InList(ScriptLine* line, ListMatch match) {
+    const std::wstring_view list(ArgText(1), ArgLength(line, 1));
+    const std::wstring_view value(ArgText(0), ArgLength(line, 0));
+    return MatchListItem(list, value, ArgText(0), match == ListMatch::Exact);
+}
+
+// An unknown type makes both "is" and "is not" false.
+CondResult IsType(ScriptLine* line, bool negate) {
+    const int type = ParseIsType(std::wstring_view(ArgText(1), ArgLength(line, 1)));
+    if (type == IsTypeInvalid) return CondResult::NotMet;
+    return Condition(IsOfType(line, type) != negate);
+}
+
+bool Between(ScriptLine* line) {
+    const Operand value = ReadOperand(line, 0), low = ReadOperand(line, 1), high = ReadOperand(line, 2);
+    const bool numeric = value.Kind != NotNumeric && low.Kind != NotNumeric && high.Kind != NotNumeric;
+    return Compare(low, value, numeric) <= 0 && Compare(value, high, numeric) <= 0;
+}
+
+// The order of the two operands, numerically when both are numbers.
+int Order(ScriptLine* line) {
+    const Operand value = ReadOperand(line, 0), other = ReadOperand(line, 1);
+    return Compare(value, other, value.Kind != NotNumeric && other.Kind != NotNumeric);
+}
+
+// = and <>: two clipboard images are equal when their bytes are.
+bool Equal(ScriptLine* line) {
+    const Operand value = ReadOperand(line, 0), other = ReadOperand(line, 1);
+    bool equal;
+    if (BothClipImages(line, value, other, equal)) return equal;
+    return Compare(value, other, value.Kind != NotNumeric && other.Kind != NotNumeric) == 0;
+}
+
+bool InString(ScriptLine* line) {
+    const std::wstring_view haystack(ArgText(0), ArgLength(line, 0));
+    const std::wstring_view needle(ArgText(1), ArgLength(line, 1));
+    return FindTextCase(haystack, needle, ThreadCaseSense()) != std::wstring_view::npos;
 }
 
 }  // namespace
 
-ExecResult EvaluateCondition(ScriptLine* line) {
-    const CommandId id = line->Command;
-    switch (id) {
-    case CmdIfIn:
-    case CmdIfNotIn:
-    case CmdIfContains:
-    case CmdIfNotContains: {
-        const bool exact = id == CmdIfIn || id == CmdIfNotIn;
-        const bool negate = id == CmdIfNotIn || id == CmdIfNotContains;
-        const std::wstring_view list(ArgText(1), ArgLength(line, 1));
-        const std::wstring_view value(ArgText(0), ArgLength(line, 0));
-        return Condition(MatchListItem(list, value, ArgText(0), exact) != negate);
-    }
-    case CmdIfIs:
-    case CmdIfIsNot: {
-        const int type = ParseIsType(std::wstring_view(ArgText(1), ArgLength(line, 1)));
-        if (type == IsTypeInvalid) return CondNotMet;  // an unknown type makes both forms false
-        return Condition(IsOfType(line, type) != (id == CmdIfIsNot));
-    }
-    case CmdIfBetween:
-    case CmdIfNotBetween: {
-        const Operand value = ReadOperand(line, 0), low = ReadOperand(line, 1), high = ReadOperand(line, 2);
-        const bool numeric = value.Kind != NotNumeric && low.Kind != NotNumeric && high.Kind != NotNumeric;
-        const bool inside = Compare(low, value, numeric) <= 0 && Compare(value, high, numeric) <= 0;
-        return Condition(inside != (id == CmdIfNotBetween));
-    }
-    case CmdIfExpression:
-        return Condition(ExpressionIsTrue(line));
-    case CmdIfEqual:
-    case CmdIfNotEqual:
-    case CmdIfGreater:
-    case CmdIfGreaterOrEqual:
-    case CmdIfLess:
-    case CmdIfLessOrEqual: {
-        const Operand value = ReadOperand(line, 0), other = ReadOperand(line, 1);
-        if (id == CmdIfEqual || id == CmdIfNotEqual) {
-            bool equal;
-            if (BothClipImages(line, value, other, equal)) return Condition(equal == (id == CmdIfEqual));
-        }
-        const int order = Compare(value, other, value.Kind != NotNumeric && other.Kind != NotNumeric);
-        switch (id) {
-        case CmdIfEqual: return Condition(order == 0);
-        case CmdIfNotEqual: return Condition(order != 0);
-        case CmdIfGreater: return Condition(order > 0);
-        case CmdIfGreaterOrEqual: return Condition(order >= 0);
-        case CmdIfLess: return Condition(order < 0);
-        default: return Condition(order <= 0);
-        }
-    }
-    case CmdIfInString:
-    case CmdIfNotInString: {
-        const std::wstring_view haystack(ArgText(0), ArgLength(line, 0));
-        const std::wstring_view needle(ArgText(1), ArgLength(line, 1));
-        const bool found = FindTextCase(haystack, needle, ThreadCaseSense()) != std::wstring_view::npos;
-        return Condition(found != (id == CmdIfNotInString));
-    }
-    case CmdIfExist:
-    case CmdIfNotExist:
-        return Condition(PathExists(ArgText(0)) != (id == CmdIfNotExist));
-    case CmdIfMsgBox:
-        return Condition(CurrentThread().LastMsgBoxAnswer ==
-                         ParseMsgBoxWord(std::wstring_view(ArgText(0), ArgLength(line, 0))));
-    case CmdIfWinExist:
-    case CmdIfWinNotExist:
-    case CmdIfWinActive:
-    case CmdIfWinNotActive:
-        return Condition(WindowConditionHolds(line));
-    default:
-        return Fail;
-    }
+CondResult IfInCommand(ScriptLine* line) { return Condition(InList(line, ListMatch::Exact)); }
+CondResult IfNotInCommand(ScriptLine* line) { return Condition(!InList(line, ListMatch::Exact)); }
+CondResult IfContainsCommand(ScriptLine* line) { return Condition(InList(line, ListMatch::Within)); }
+CondResult IfNotContainsCommand(ScriptLine* line) { return Condition(!InList(line, ListMatch::Within)); }
+CondResult IfIsCommand(ScriptLine* line) { return IsType(line, false); }
+CondResult IfIsNotCommand(ScriptLine* line) { return IsType(line, true); }
+CondResult IfBetweenCommand(ScriptLine* line) { return Condition(Between(line)); }
+CondResult IfNotBetweenCommand(ScriptLine* line) { return Condition(!Between(line)); }
+CondResult IfExpressionCommand(ScriptLine* line) { return Condition(ExpressionIsTrue(line)); }
+CondResult IfEqualCommand(ScriptLine* line) { return Condition(Equal(line)); }
+CondResult IfNotEqualCommand(ScriptLine* line) { return Condition(!Equal(line)); }
+CondResult IfGreaterCommand(ScriptLine* line) { return Condition(Order(line) > 0); }
+CondResult IfGreaterOrEqualCommand(ScriptLine* line) { return Condition(Order(line) >= 0); }
+CondResult IfLessCommand(ScriptLine* line) { return Condition(Order(line) < 0); }
+CondResult IfLessOrEqualCommand(ScriptLine* line) { return Condition(Order(line) <= 0); }
+CondResult IfInStringCommand(ScriptLine* line) { return Condition(InString(line)); }
+CondResult IfNotInStringCommand(ScriptLine* line) { return Condition(!InString(line)); }
+CondResult IfExistCommand(ScriptLine* line) { return Condition(PathExists(ArgText(0))); }
+CondResult IfNotExistCommand(ScriptLine* line) { return Condition(!PathExists(ArgText(0))); }
+
+CondResult IfMsgBoxCommand(ScriptLine* line) {
+    return Condition(CurrentThread().LastMsgBoxAnswer == ParseMsgBoxWord(std::wstring_view(ArgText(0), ArgLength(line, 0))));
 }

@@ -1,6 +1,6 @@
 // The window commands that act on one window (or on a group's windows): activation,
 // show states, closing, moving, titles and texts, positions, menus, and the WinWait family.
-#include "windows/window_commands.h"
+#include "commands/command_routines.h"
 
 #include <cwchar>
 #include <string>
@@ -117,29 +117,29 @@ int FindMenuItem(HMENU menu, const wchar_t* name) {
 ExecResult MenuSelectItem(ScriptLine* line) {
     SetErrorLevelText(L"1");
     HWND window = TargetWindow(TextsAt(0, 1, 9, 10));
-    if (!window) return Ok;
+    if (!window) return ExecResult::Ok;
     HMENU menu = GetMenu(window);
-    if (!menu) return Ok;
+    if (!menu) return ExecResult::Ok;
     for (int arg = 2; arg <= 8; ++arg) {
         const wchar_t* name = ArgText(arg);
         if (!*name) break;
         const int index = FindMenuItem(menu, name);
-        if (index < 0) return Ok;
+        if (index < 0) return ExecResult::Ok;
         HMENU sub = GetSubMenu(menu, index);
         const bool last = arg == 8 || !*ArgText(arg + 1);
         if (!last) {
-            if (!sub) return Ok;
+            if (!sub) return ExecResult::Ok;
             menu = sub;
             continue;
         }
-        if (sub) return Ok;  // the path ends at a sub-menu, not a command
+        if (sub) return ExecResult::Ok;  // the path ends at a sub-menu, not a command
         const UINT id = GetMenuItemID(menu, index);
-        if (id == UINT(-1)) return Ok;
+        if (id == UINT(-1)) return ExecResult::Ok;
         PostMessageW(window, WM_COMMAND, WPARAM(id), 0);
         SetErrorLevelText(L"0");
-        return Ok;
+        return ExecResult::Ok;
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 // ---- Texts ----
@@ -177,12 +177,12 @@ ExecResult SetTitle(ScriptLine* line) {
         window = TargetWindow(TextsAt(0, 1, 3, 4));
         title = ArgText(2);
     }
-    if (!window) return Ok;
+    if (!window) return ExecResult::Ok;
     // Through a message with a time-out: a hung window never holds the script.
     DWORD_PTR reply = 0;
     SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG, 5000, &reply);
     RestWinDelay();
-    return Ok;
+    return ExecResult::Ok;
 }
 
 // ---- Waiting ----
@@ -208,22 +208,22 @@ ExecResult WaitForWindow(ScriptLine* line) {
     };
     if (!WaitForCondition(holds, timeoutMs, line)) {
         SetErrorLevelText(L"1");
-        return Ok;
+        return ExecResult::Ok;
     }
     RestWinDelay();
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult ActivateCommon(ScriptLine* line, bool bottom) {
     const WindowTexts texts = TextsAt(0, 1, 2, 3);
-    if (IsActiveWindowTitle(texts)) return Ok;
+    if (IsActiveWindowTitle(texts)) return ExecResult::Ok;
     HWND window;
     if (!bottom && AllTextsEmpty(texts)) window = GetLastFoundWindow(CurrentThread());
     else window = FindWindowMatch(texts, CurrentThread(), bottom);
-    if (!window) return Ok;
+    if (!window) return ExecResult::Ok;
     (void)ActivateWindow(window);
     RestWinDelay();
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult ShowStateCommon(ScriptLine* line) {
@@ -233,16 +233,16 @@ ExecResult ShowStateCommon(ScriptLine* line) {
         const int acted = ForEachGroupWindow(GroupOfTitle(texts.Title), id == CmdWinShow,
                                              [id](HWND window) { ApplyShowState(id, window); });
         if (acted) RestWinDelay();
-        return Ok;
+        return ExecResult::Ok;
     }
     ThreadState settings = CurrentThread();
     // WinShow is meant for hidden windows: it finds them whatever the setting.
     if (id == CmdWinShow) settings.DetectHiddenWindows = 1;
     HWND window = TargetWindow(texts, settings);
-    if (!window) return Ok;
+    if (!window) return ExecResult::Ok;
     ApplyShowState(id, window);
     RestWinDelay();
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult CloseCommon(ScriptLine* line, bool kill) {
@@ -259,17 +259,17 @@ ExecResult CloseCommon(ScriptLine* line, bool kill) {
             WaitUntilGone(window, waitMs);
         });
         if (acted) RestWinDelay();
-        return Ok;
+        return ExecResult::Ok;
     }
     if (!waitGiven) waitMs = 20;
     const ThreadState& settings = CurrentThread();
     HWND window = IsWindowActiveMatch(texts, settings);
     if (!window) window = FindWindowMatch(texts, settings);
-    if (!window) return Ok;
+    if (!window) return ExecResult::Ok;
     CloseOrKill(window, kill);
     WaitUntilGone(window, waitMs);
     RestWinDelay();
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult MinimizeAllCommon(bool undo) {
@@ -278,7 +278,7 @@ ExecResult MinimizeAllCommon(bool undo) {
         SendMessageTimeoutW(tray, WM_COMMAND, undo ? 416 : 419, 0, SMTO_ABORTIFHUNG, 5000, &reply);
     }
     RestWinDelay();
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult GetTitleOrClass(ScriptLine* line, bool className) {
@@ -300,7 +300,11 @@ ExecResult GetTitleOrClass(ScriptLine* line, bool className) {
 
 ExecResult WinActivateCommand(ScriptLine* line) { return ActivateCommon(line, false); }
 ExecResult WinActivateBottomCommand(ScriptLine* line) { return ActivateCommon(line, true); }
-ExecResult WinShowStateCommand(ScriptLine* line) { return ShowStateCommon(line); }
+ExecResult WinMinimizeCommand(ScriptLine* line) { return ShowStateCommon(line); }
+ExecResult WinMaximizeCommand(ScriptLine* line) { return ShowStateCommon(line); }
+ExecResult WinRestoreCommand(ScriptLine* line) { return ShowStateCommon(line); }
+ExecResult WinHideCommand(ScriptLine* line) { return ShowStateCommon(line); }
+ExecResult WinShowCommand(ScriptLine* line) { return ShowStateCommon(line); }
 ExecResult WinCloseCommand(ScriptLine* line) { return CloseCommon(line, false); }
 ExecResult WinKillCommand(ScriptLine* line) { return CloseCommon(line, true); }
 ExecResult WinMinimizeAllCommand(ScriptLine*) { return MinimizeAllCommon(false); }
@@ -311,6 +315,9 @@ ExecResult WinGetTitleCommand(ScriptLine* line) { return GetTitleOrClass(line, f
 ExecResult WinGetClassCommand(ScriptLine* line) { return GetTitleOrClass(line, true); }
 ExecResult WinGetTextCommand(ScriptLine* line) { return GetWindowTextOfControls(line); }
 ExecResult WinWaitCommand(ScriptLine* line) { return WaitForWindow(line); }
+ExecResult WinWaitCloseCommand(ScriptLine* line) { return WaitForWindow(line); }
+ExecResult WinWaitActiveCommand(ScriptLine* line) { return WaitForWindow(line); }
+ExecResult WinWaitNotActiveCommand(ScriptLine* line) { return WaitForWindow(line); }
 
 ExecResult WinMoveCommand(ScriptLine* line) {
     HWND window;
@@ -326,15 +333,15 @@ ExecResult WinMoveCommand(ScriptLine* line) {
         wArg = 4;
         hArg = 5;
     }
-    if (!window) return Ok;
+    if (!window) return ExecResult::Ok;
     RECT rect;
-    if (!GetWindowRect(window, &rect)) return Ok;
+    if (!GetWindowRect(window, &rect)) return ExecResult::Ok;
     const int x = CoordinateOr(xArg, rect.left), y = CoordinateOr(yArg, rect.top);
     const int width = wArg < 0 ? rect.right - rect.left : CoordinateOr(wArg, rect.right - rect.left);
     const int height = hArg < 0 ? rect.bottom - rect.top : CoordinateOr(hArg, rect.bottom - rect.top);
     MoveWindow(window, x, y, width, height, TRUE);
     RestWinDelay();
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult WinGetPosCommand(ScriptLine* line) {
@@ -345,11 +352,33 @@ ExecResult WinGetPosCommand(ScriptLine* line) {
         ScriptVar* var = ArgVariable(i);
         if (!var) continue;
         if (!found) {
-            if (var->AssignText() != Ok) return Fail;
+            if (var->AssignText() != ExecResult::Ok) return ExecResult::Fail;
             continue;
         }
         const int64_t values[4] = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-        if (var->AssignInteger(values[i]) != Ok) return Fail;
+        if (var->AssignInteger(values[i]) != ExecResult::Ok) return ExecResult::Fail;
     }
-    return Ok;
+    return ExecResult::Ok;
 }
+
+// ---- IfWinExist, IfWinNotExist, IfWinActive, IfWinNotActive ----
+
+namespace {
+
+CondResult WindowCondition(bool holds) { return holds ? CondResult::Met : CondResult::NotMet; }
+
+// The four parameters every IfWin command takes: WinTitle, WinText, ExcludeTitle, ExcludeText.
+bool WindowExists() {
+    return FindWindowMatch({ArgText(0), ArgText(1), ArgText(2), ArgText(3)}, CurrentThread(), false, true) != nullptr;
+}
+
+bool WindowIsActive() {
+    return IsWindowActiveMatch({ArgText(0), ArgText(1), ArgText(2), ArgText(3)}, CurrentThread(), true) != nullptr;
+}
+
+}  // namespace
+
+CondResult IfWinExistCommand(ScriptLine*) { return WindowCondition(WindowExists()); }
+CondResult IfWinNotExistCommand(ScriptLine*) { return WindowCondition(!WindowExists()); }
+CondResult IfWinActiveCommand(ScriptLine*) { return WindowCondition(WindowIsActive()); }
+CondResult IfWinNotActiveCommand(ScriptLine*) { return WindowCondition(!WindowIsActive()); }
