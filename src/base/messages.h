@@ -38,6 +38,8 @@
     X(LinkFault, L"Q") /* a link the loader guarantees is missing: a fault in the loader */              \
     /* Labels and jumps */                                                                               \
     X(TargetLabelMissing, L"Target label does not exist.")                                               \
+    /* Windows and controls */                                                                           \
+    X(InvalidMouseButton, L"Invalid mouse button")                                                       \
     X(JumpIntoBlock, L"A Goto/Gosub must not jump into a block that doesn't enclose it.")               \
     X(DuplicateLabel, L"Duplicate label.")                                                               \
     X(LabelAtFunction, L"A label must not point to a function.")                                         \
