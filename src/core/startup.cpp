@@ -8,6 +8,8 @@
 #include "core/script_identity.h"
 #include "core/single_instance.h"
 #include "events/event_loop.h"
+#include "hotkeys/hotkey_apply.h"
+#include "hotkeys/hotkey_firing.h"
 #include "events/scheduler.h"
 #include "gui/main_window.h"
 #include "events/message_pump.h"
@@ -139,13 +141,15 @@ int ProgramMain(HINSTANCE instance) {
     DefaultThreadState() = CurrentThread();
     if (CreateParameterVariables() != ExecResult::Ok) EndProcess(2);
 
+    // Hotkeys make the script persistent, which the single-instance check asks.
+    InstallHotkeys();
     HandleSingleInstance();
     DisableForegroundLockTimeout();
     InstallEventLoop();
     InstallWindowSearch();
     if (!CreateMainWindow()) EndProcess(2);
-    // Hotkeys are activated here once their subsystem exists.
     InstallExecutorHooks();
+    ApplyAllHotkeys();
     flags.ScriptIsRunning = true;
     if (!RunAutoExecute()) EndProcess(2);
     // A persistent script stays resident until an exit is requested.

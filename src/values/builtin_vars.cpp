@@ -12,6 +12,7 @@
 #include "loader/labels.h"
 #include "loader/script_line.h"
 #include "values/builtin_vars_internal.h"
+#include "values/event_names.h"
 
 namespace builtin_vars {
 
@@ -248,6 +249,23 @@ size_t GetThisFunc(wchar_t* buffer, const wchar_t*) {
     return PutText(buffer, func ? func->Name : L"");
 }
 
+// A_ThisHotkey and A_PriorHotkey: told apart by the letter after "A_".
+size_t GetHotkeyName(wchar_t* buffer, const wchar_t* name) {
+    const HotkeyEventNames& names = HotkeyNames();
+    return PutText(buffer, NameLetter(name, 2) == L'T' ? names.ThisHotkey : names.PriorHotkey);
+}
+
+// A_TimeSinceThisHotkey and A_TimeSincePriorHotkey: the letter after "A_TimeSince".
+size_t GetTimeSinceHotkey(wchar_t* buffer, const wchar_t* name) {
+    const HotkeyEventNames& names = HotkeyNames();
+    const bool current = NameLetter(name, 11) == L'T';
+    const bool have = current ? names.HaveThis : names.HavePrior;
+    if (!have) return PutFormatted(buffer, -1);
+    return PutFormatted(buffer, int64_t(::GetTickCount() - (current ? names.ThisTick : names.PriorTick)));
+}
+
+size_t GetEndChar(wchar_t* buffer, const wchar_t*) { return PutText(buffer, HotkeyNames().EndChar); }
+
 size_t GetThisLabel(wchar_t* buffer, const wchar_t*) {
     const ScriptLabel* label = CurrentThread().ActiveLabel;
     return PutText(buffer, label ? label->Name : L"");
@@ -314,7 +332,7 @@ constexpr BuiltInVarRow BuiltInVars[] = {
     {L"A_DesktopCommon",        GetShellFolder},
     {L"A_DetectHiddenText",     GetDetectHiddenText},
     {L"A_DetectHiddenWindows",  GetDetectHiddenWindows},
-    {L"A_EndChar",              GetEmpty},
+    {L"A_EndChar",              GetEndChar},
     {L"A_EventInfo",            GetEventInfo},
     {L"A_ExitReason",           GetExitReason},
     {L"A_FileEncoding",         GetFileEncoding},
@@ -384,7 +402,7 @@ constexpr BuiltInVarRow BuiltInVars[] = {
     {L"A_NumBatchLines",        GetBatchLines},
     {L"A_OSType",               GetOSType},
     {L"A_OSVersion",            GetOSVersion},
-    {L"A_PriorHotkey",          GetEmpty},
+    {L"A_PriorHotkey",          GetHotkeyName},
     {L"A_ProgramFiles",         GetProgramFiles},
     {L"A_Programs",             GetShellFolder},
     {L"A_ProgramsCommon",       GetShellFolder},
@@ -404,7 +422,7 @@ constexpr BuiltInVarRow BuiltInVars[] = {
     {L"A_Tab",                  GetSpaceOrTab},
     {L"A_Temp",                 GetTemp},
     {L"A_ThisFunc",             GetThisFunc},
-    {L"A_ThisHotkey",           GetEmpty},
+    {L"A_ThisHotkey",           GetHotkeyName},
     {L"A_ThisLabel",            GetThisLabel},
     {L"A_ThisMenu",             GetEmpty},
     {L"A_ThisMenuItem",         GetEmpty},
@@ -412,8 +430,8 @@ constexpr BuiltInVarRow BuiltInVars[] = {
     {L"A_TickCount",            GetTickCount},
     {L"A_TimeIdle",             GetTimeIdle},
     {L"A_TimeIdlePhysical",     GetTimeIdle},
-    {L"A_TimeSincePriorHotkey", GetMinusOne},
-    {L"A_TimeSinceThisHotkey",  GetMinusOne},
+    {L"A_TimeSincePriorHotkey", GetTimeSinceHotkey},
+    {L"A_TimeSinceThisHotkey",  GetTimeSinceHotkey},
     {L"A_TitleMatchMode",       GetTitleMatchMode},
     {L"A_TitleMatchModeSpeed",  GetTitleMatchModeSpeed},
     {L"A_UserName",             GetUserOrComputerName},
