@@ -10,6 +10,8 @@
 #include "app/script_identity.h"
 #include "app/single_instance.h"
 #include "events/event_loop.h"
+#include "hotkeys/hotkey_apply.h"
+#include "hotkeys/hotkey_firing.h"
 #include "events/scheduler.h"
 #include "gui/main_window.h"
 #include "events/message_pump.h"
@@ -18,6 +20,7 @@
 #include "events/thread_vars.h"
 #include "exec/exec_vars.h"
 #include "gui/tray_icon.h"
+#include "hotkeys/hotkey_vars.h"
 #include "exec/execute_lines.h"
 #include "loader/load_script.h"
 #include "loader/reader.h"
@@ -121,6 +124,7 @@ void RegisterBuiltInVariables() {
     RegisterThreadVariables();
     RegisterExecVariables();
     RegisterTrayVariables();
+    RegisterHotkeyVariables();
     RegisterTimeVariables();
     RegisterSystemVariables();
 }
@@ -153,13 +157,15 @@ int ProgramMain(HINSTANCE instance) {
     DefaultThreadState() = CurrentThread();
     if (CreateParameterVariables() != ExecResult::Ok) EndProcess(2);
 
+    // Hotkeys make the script persistent, which the single-instance check asks.
+    InstallHotkeys();
     HandleSingleInstance();
     DisableForegroundLockTimeout();
     InstallEventLoop();
     InstallWindowSearch();
     if (!CreateMainWindow()) EndProcess(2);
-    // Hotkeys are activated here once their subsystem exists.
     InstallExecutorHooks();
+    ApplyAllHotkeys();
     flags.ScriptIsRunning = true;
     if (!RunAutoExecute()) EndProcess(2);
     // A persistent script stays resident until an exit is requested.

@@ -50,6 +50,8 @@ ExecResult InvalidFirstParameter(ScriptLine* line) {
 
 }  // namespace
 
+void SetPendingHotkeyDiscarder(void (*discard)()) { g_discardPendingHotkeys = discard; }
+
 ExecResult SleepCommand(ScriptLine* line) {
     int64_t delay = ArgToInteger(line, 0);
     // The pump's own special values are not delays a script can ask for.
