@@ -2,6 +2,7 @@
 
 #include "core/error_report.h"
 #include "core/exit.h"
+#include "core/machine_stack.h"
 #include "core/script_context.h"
 #include "events/message_pump.h"
 #include "events/thread_state.h"
@@ -96,6 +97,12 @@ ExecResult RunAction(ScriptLine* action, ExprToken* holder, ScriptLine*& jump) {
 
 ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, ScriptLine** jumpTarget) {
     if (jumpTarget) *jumpTarget = nullptr;
+    // Every way a script goes one level deeper (a function body, a Gosub, a line nested in
+    // a loop or IF, an event thread) comes through here: the one place the stack is checked.
+    if (start && MachineStackIsLow()) {
+        const ScriptFunc* func = CurrentThread().ActiveFunc;
+        return ReportLineError(start, RecursionLimitMessage, ErrorKind::Error, func ? func->Name : nullptr);
+    }
     ExecutionPacing& pacing = g_pacing;
     const bool oneLine = mode == ExecMode::OneLine;
 

@@ -52,10 +52,6 @@ inline void SetEmpty(ExprToken& token) {
 // reporting.
 const wchar_t* CopyToTemp(Evaluation& ev, const wchar_t* text, size_t chars);
 
-// Whether the machine stack is too low for another call (a reported error is better than
-// an overflow).
-bool MachineStackIsLow();
-
 // A ByRef parameter that was an alias in an earlier call becomes an ordinary variable.
 void MakePlain(ScriptVar& var);
 

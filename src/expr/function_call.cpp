@@ -24,11 +24,6 @@
 
 namespace {
 
-const wchar_t RecursionMessage[] = L"Function recursion limit exceeded.  The current thread will exit.";
-// Below this much free machine stack a call is refused rather than overflowing the stack
-// (an error dialog needs a good part of it).
-constexpr size_t StackReserveBytes = 192 * 1024;
-
 // ---- Object access records ----
 
 void NoObjectRoutine(ExprToken& result, ExprToken**, int) { SetEmpty(result); }
@@ -57,19 +52,6 @@ int MemberInvokeType(const ScriptFunc* func) {
     for (int i = 0; i < 3; ++i)
         if (g_memberRecords[i] == func) return i;
     return -1;
-}
-
-// ---- Machine stack ----
-
-bool StackIsLow() {
-    static const char* base = nullptr;
-    volatile char here = 0;
-    if (!base) {
-        MEMORY_BASIC_INFORMATION info;
-        if (!VirtualQuery(const_cast<char*>(&here), &info, sizeof(info))) return false;
-        base = static_cast<const char*>(info.AllocationBase);
-    }
-    return size_t(const_cast<char*>(&here) - base) < StackReserveBytes;
 }
 
 // ---- Where a text result may go at once ----
@@ -219,11 +201,6 @@ void DiscardHolder(ExprToken& holder) {
 
 bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** params, int count, int popCount,
                       ExprToken*& result, int& next) {
-    if (StackIsLow()) {
-        ReportLineError(ev.Line, RecursionMessage, ErrorKind::Error, func->Name);
-        ev.Failure = Fail;
-        return false;
-    }
     const int declared = func->Params ? int(func->DeclaredParams) : 0;
     const int passed = count < declared ? count : declared;
     LocalBackup backup;
@@ -359,7 +336,6 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
 
 }  // namespace
 
-bool MachineStackIsLow() { return StackIsLow(); }
 
 void MakePlain(ScriptVar& var) {
     if (var.Kind != KindAlias) return;

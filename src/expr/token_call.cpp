@@ -106,12 +106,6 @@ TokenCallOutcome CallWithTokens(ScriptFunc* func, ExprToken* params[], int count
     if (!func) return TokenCallOutcome::NotCalled;
     if (func->BuiltIn) return CallBuiltInWithTokens(func, params, count, result);
     if (uint32_t(count) < func->RequiredParams) return TokenCallOutcome::NotCalled;
-    if (MachineStackIsLow()) {
-        (void)ReportLineError(CurrentLine(), L"Function recursion limit exceeded.  The current thread will exit.",
-                              ErrorKind::Error, func->Name);
-        NoteRoutineFailure(ExecResult::Fail);
-        return TokenCallOutcome::Failed;
-    }
     const int declared = func->Params ? int(func->DeclaredParams) : 0;
     const int passed = count < declared ? count : declared;
 

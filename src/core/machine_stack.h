@@ -1,0 +1,12 @@
+#pragma once
+// How much machine stack is left on the main thread, which runs every script thread.
+// Script recursion (functions, Gosub, lines nested inside lines) is bounded only by this
+// stack; the executor checks it before going one level deeper, so that running out is a
+// reported error instead of a crash.
+
+// The message of a script that recursed too deep, whichever way it recursed.
+inline constexpr wchar_t RecursionLimitMessage[] =
+    L"Function recursion limit exceeded.  The current thread will exit.";
+
+// True when less than the reserve that one more level and an error dialog need is left.
+bool MachineStackIsLow();
