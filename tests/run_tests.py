@@ -19,6 +19,14 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.drive    steps for win_driver.exe, run beside the script (find its main window, post
                 messages, read its text area, start more copies, count tray icons)
   NAME.drive.out  what the driver is expected to print (empty when absent)
+  NAME.keys     real keyboard input through xdotool, run beside the script, one step a line:
+                  window TITLE [SECONDS]  wait for the top-level window titled exactly TITLE
+                                          and give it the X focus
+                  gone TITLE [SECONDS]    wait until no window has that title
+                  type TEXT               type TEXT (no newlines: use "key Return")
+                  key KEY...              press and release keys (xdotool key names)
+                  sleep MS
+                A step that cannot be carried out fails the test.
 <<<<<<< HEAD
   NAME.identity a path relative to the packed executable's folder: the executable is packed to
                 present itself as that path (--identity), and the driver finds its main
@@ -123,6 +131,52 @@ def normalise(data: bytes, script_dir_win: str, source_dir_win: str = "") -> str
     if source_dir_win:
         text = text.replace(source_dir_win, "%SOURCEDIR%")
     return text
+
+
+def find_x_window(title, env):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+    return found[0] if found else None
+
+
+def run_key_steps(steps_file: Path, env, problems):
+    """Carries out the steps of a NAME.keys file (see the module's description)."""
+    def xdotool(*args):
+        subprocess.run(["xdotool", *args], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+    for number, raw in enumerate(steps_file.read_text(encoding="utf-8").splitlines(), 1):
+        line = raw.strip()
+        if not line or line.startswith(";"):
+            continue
+        word, _, rest = line.partition(" ")
+        if word in ("window", "gone"):
+            title, seconds = rest, 15.0
+            m = re.match(r"(.*?)\s+(\d+(?:\.\d+)?)$", rest)
+            if m:
+                title, seconds = m.group(1), float(m.group(2))
+            limit = time.monotonic() + seconds
+            while True:
+                wid = find_x_window(title, env)
+                if (wid is not None) == (word == "window") or time.monotonic() > limit:
+                    break
+                time.sleep(0.05)
+            if word == "window":
+                if wid is None:
+                    problems.append(f"keys line {number}: no window titled {title!r}")
+                    return
+                xdotool("windowfocus", "--sync", wid)
+            elif wid is not None:
+                problems.append(f"keys line {number}: the window titled {title!r} is still there")
+                return
+        elif word == "type":
+            xdotool("type", "--delay", "40", "--", rest)
+        elif word == "key":
+            xdotool("key", "--delay", "40", *rest.split())
+        elif word == "sleep":
+            time.sleep(int(rest) / 1000)
+        else:
+            problems.append(f"keys line {number}: unknown step {word!r}")
+            return
 
 
 def diff(expected: str, actual: str, label: str) -> str:
@@ -278,6 +332,10 @@ class Runner:
                 if presented:
                     driver += ["--title", wine_path(presented)]
                 driven["result"] = run_process(driver, self.env, timeout)
+        key_problems = []
+        if side(".keys").exists():
+            def beside():
+                run_key_steps(side(".keys"), self.env, key_problems)
         companions = self.start_beside(side(".beside")) if side(".beside").exists() else []
         try:
             code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
@@ -287,7 +345,7 @@ class Runner:
                     os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
         script_dir = wine_path(exe_dir)
-        problems = []
+        problems = list(key_problems)
         if "result" in driven:
             _, driver_out, _, driver_timed_out = driven["result"]
             if driver_timed_out:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/file_append.h"
+#include "commands/input_box.h"
 #include "commands/message_box.h"
 #include "commands/process_commands.h"
 #include "core/error_report.h"
@@ -121,6 +122,8 @@ ExecResult ExecuteCommand(ScriptLine* line) {
         return FileAppendCommand(line);
     case CmdMsgBox:
         return MsgBoxCommand(line);
+    case CmdInputBox:
+        return InputBoxCommand(line);
     case CmdRun:
     case CmdRunWait:
         return RunCommand(line);
