@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/file_append.h"
+#include "commands/file_dialogs.h"
 #include "commands/input_box.h"
 #include "commands/message_box.h"
 #include "commands/process_commands.h"
@@ -124,6 +125,10 @@ ExecResult ExecuteCommand(ScriptLine* line) {
         return MsgBoxCommand(line);
     case CmdInputBox:
         return InputBoxCommand(line);
+    case CmdFileSelectFile:
+        return FileSelectFileCommand(line);
+    case CmdFileSelectFolder:
+        return FileSelectFolderCommand(line);
     case CmdRun:
     case CmdRunWait:
         return RunCommand(line);
