@@ -27,34 +27,29 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
                   key KEY...              press and release keys (xdotool key names)
                   sleep MS
                 A step that cannot be carried out fails the test.
-<<<<<<< HEAD
   NAME.identity a path relative to the packed executable's folder: the executable is packed to
                 present itself as that path (--identity), and the driver finds its main
                 window by that title
   NAME.run      the script runs through "./zorbin run" as a user runs it, not packed beside
                 the test's output (no .pack, .truncate, .winpack, .dialogs or .drive); the
                 test fails when the run leaves any file beside the script
-=======
   NAME.beside   programs started before the script and ended after it, one per line: a test
                 tool's name (win_fixture) or a program of Wine's (notepad), then its arguments;
                 the script waits for their windows itself (WinWait)
->>>>>>> main
 A folder holding a file named "runtime" uses the runtime it names instead of zorbin.exe
 (for example "zorbin-loaddump", the test-only build that prints what the loader made).
 A folder holding a file named "serial" runs its tests one at a time, after the others:
 they touch the keyboard, mouse or focus.
 
-<<<<<<< HEAD
-In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it,
-and %SOURCEDIR% for the folder of the test's script (where the files it includes are).
-=======
 Launcher tests live in tests/launcher/NAME.sh: bash scripts that drive ./zorbin itself (runs at
 once, the set-up steps). Each runs in a fresh folder of its own (its working directory) with
 ZORBIN naming the checkout's ./zorbin and DISPLAY the tests' display; its standard output is
 compared with NAME.out and it must exit 0 (NAME.timeout as above, 120 s when absent).
 
-In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it.
->>>>>>> main
+The manual's runnable examples (docs/**/*.md, see doc_examples.py) run as script tests too.
+
+In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it,
+and %SOURCEDIR% for the folder of the test's script (where the files it includes are).
 The last line printed is "N passed, M failed" (", K skipped" when any were skipped).
 """
 import argparse
@@ -71,6 +66,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from doc_examples import write_examples
+
 
 class Result:
     def __init__(self, name, status, detail=""):
@@ -81,10 +78,26 @@ def wine_path(path: Path) -> str:
     return "Z:" + str(path.resolve()).replace("/", "\\")
 
 
+def display_in_use(n):
+    """A display whose lock names a live process is someone's; a lock left by a server that
+    was killed is not (Xvfb itself takes such a display over)."""
+    try:
+        pid = int(Path(f"/tmp/.X{n}-lock").read_text().strip())
+    except (OSError, ValueError):
+        return os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}")
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
 def start_display():
     """An Xvfb display of the tests' own, so that they never touch the user's."""
     for n in range(120, 220):
-        if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+        if display_in_use(n):
             continue
         proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -99,7 +112,7 @@ def start_display():
     raise SystemExit("could not start Xvfb")
 
 
-def run_process(cmd, env, timeout, beside=None):
+def run_process(cmd, env, timeout, beside=None, cwd=None):
     """Runs cmd in its own process group; returns (code, stdout, stderr, timed_out).
 
     `beside`, when given, is called once cmd has started (the desktop driver) and may take
@@ -109,7 +122,7 @@ def run_process(cmd, env, timeout, beside=None):
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         start = time.monotonic()
         proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                start_new_session=True)
+                                start_new_session=True, cwd=cwd)
         timed_out = False
         if beside:
             beside()
@@ -126,6 +139,9 @@ def run_process(cmd, env, timeout, beside=None):
 
 def normalise(data: bytes, script_dir_win: str, source_dir_win: str = "") -> str:
     text = data.decode("utf-8", errors="replace").replace("\r\n", "\n")
+    # Wine's notice when a file dialog reads the Z: drive's volume label: not the program's.
+    text = "".join(l for l in text.splitlines(keepends=True)
+                   if not l.startswith("wine: Read access denied for device"))
     if script_dir_win:
         text = text.replace(script_dir_win, "%SCRIPTDIR%")
     if source_dir_win:
@@ -219,6 +235,32 @@ class Runner:
             results.append(Result("unit_tests", "fail", f"exit code {code}{' (timed out)' if timed_out else ''}\n{tail}"))
         return results
 
+    # ---------------------------------------------------------------- editor grammar
+    def grammar_tests(self):
+        """The editor grammar's tokens for a table of lines and for the manual's examples."""
+        modules = self.root / "build" / "node" / "node_modules"
+        if not (modules / "vscode-textmate").exists() or not (modules / "vscode-oniguruma").exists():
+            modules.parent.mkdir(parents=True, exist_ok=True)
+            code, _, err, _ = run_process(["npm", "install", "--silent", "--no-audit", "--no-fund",
+                                           "vscode-textmate@9", "vscode-oniguruma@2"],
+                                          dict(self.env), 300, cwd=modules.parent)
+            if code != 0:
+                return [Result("grammar", "fail", "npm install failed: " + err.decode(errors="replace")[-2000:])]
+        env = dict(self.env, NODE_PATH=str(modules))
+        grammar = self.root / "editors" / "vscode" / "syntaxes" / "zorbin.tmLanguage.json"
+        code, out, err, _ = run_process(["node", str(self.root / "tests" / "grammar" / "grammar_test.js"),
+                                         str(grammar), str(self.root / "build" / "doc-examples")], env, 120)
+        results = []
+        for line in out.decode(errors="replace").splitlines():
+            status, _, rest = line.partition(" ")
+            name, _, why = rest.partition(": ")
+            if status in ("PASS", "FAIL"):
+                results.append(Result("grammar: " + (name if status == "PASS" else rest.split(":")[0]),
+                                      "pass" if status == "PASS" else "fail", why if status == "FAIL" else ""))
+        if code != 0 or not results:
+            results.append(Result("grammar", "fail", f"exit code {code}\n" + err.decode(errors="replace")[-2000:]))
+        return results
+
     # ---------------------------------------------------------------- script tests
     def script_tests(self):
         base = self.root / "tests" / "scripts"
@@ -265,7 +307,7 @@ class Runner:
         return any((d / "serial").exists() for d in self.folders_of(script))
 
     def folders_of(self, script: Path):
-        base = self.root / "tests" / "scripts"
+        base = self.base_of(script)
         d = script.parent
         while True:
             yield d
@@ -280,9 +322,17 @@ class Runner:
                 return self.win / (marker.read_text().strip() + ".exe")
         return self.win / "zorbin.exe"
 
+    def base_of(self, script: Path) -> Path:
+        docs = self.root / "build" / "doc-examples"
+        return docs if docs in script.parents else self.root / "tests" / "scripts"
+
     def run_script(self, script: Path) -> Result:
-        rel = script.relative_to(self.root / "tests" / "scripts")
+        base = self.base_of(script)
+        rel = script.relative_to(base)
         name = str(rel.with_suffix(""))
+        if base.name == "doc-examples":
+            name = "docs/" + name
+            rel = Path("docs") / rel
         stem = script.with_suffix("")
         side = lambda ext: Path(str(stem) + ext)
         if side(".skip").exists():
@@ -447,11 +497,14 @@ def main():
     results = []
     started = time.time()
     try:
-        scripts = runner.script_tests()
+        scripts = runner.script_tests() + write_examples(root)
         if opts.filters:
             scripts = [s for s in scripts if any(f in str(s) for f in opts.filters)]
+            if "grammar" in opts.filters:
+                results += runner.grammar_tests()
         else:
             results += runner.unit_tests(opts.unit_filter)
+            results += runner.grammar_tests()
         launchers = runner.launcher_tests()
         if opts.filters:
             launchers = [t for t in launchers if any(f in "launcher/" + t.stem for f in opts.filters)]

@@ -6,13 +6,14 @@
 
 #include <cwchar>
 
+#include "commands/command_routines.h"
 #include "commands/modal_dialog.h"
 #include "core/error_report.h"
 #include "core/script_context.h"
-#include "exec/command_routines.h"
 #include "exec/prepare_args.h"
 #include "loader/script_line.h"
 #include "values/number_text.h"
+#include "values/error_level.h"
 #include "values/script_var.h"
 
 namespace {

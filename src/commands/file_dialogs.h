@@ -1,15 +1,7 @@
 #pragma once
-// FileSelectFile and FileSelectFolder: the system's file and folder selection dialogs.
+// FileSelectFile and FileSelectFolder (the system's file and folder selection dialogs): how
+// their parameters and results are put together.
 #include <string>
-
-#include "core/exec_result.h"
-
-struct ScriptLine;
-
-// FileSelectFile, OutputVar [, Options, RootDir\Filename, Prompt, Filter]
-ExecResult FileSelectFileCommand(ScriptLine* line);
-// FileSelectFolder, OutputVar [, StartingFolder, Options, Prompt]
-ExecResult FileSelectFolderCommand(ScriptLine* line);
 
 // The file dialog's filter list from the Filter parameter: the parameter as the description,
 // the patterns inside its parentheses (or the whole parameter) without spaces, then the

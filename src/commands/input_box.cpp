@@ -1,4 +1,4 @@
-#include "commands/input_box.h"
+#include "commands/command_routines.h"
 
 #include <string>
 
@@ -8,7 +8,6 @@
 #include "core/error_report.h"
 #include "core/script_context.h"
 #include "events/message_pump.h"
-#include "exec/command_routines.h"
 #include "exec/prepare_args.h"
 #include "gui/tray_icon.h"
 #include "loader/script_line.h"

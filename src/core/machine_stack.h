@@ -4,9 +4,7 @@
 // stack; the executor checks it before going one level deeper, so that running out is a
 // reported error instead of a crash.
 
-// The message of a script that recursed too deep, whichever way it recursed.
-inline constexpr wchar_t RecursionLimitMessage[] =
-    L"Function recursion limit exceeded.  The current thread will exit.";
+// A script that recursed too deep, whichever way it recursed, is told Msg::RecursionLimit.
 
 // True when less than the reserve that one more level and an error dialog need is left.
 bool MachineStackIsLow();

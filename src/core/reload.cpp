@@ -26,7 +26,7 @@ void ReportLaunchFailure(const wchar_t* action, const wchar_t* params, DWORD err
     out.Append(L">\nParams: <").Append(params, LaunchTextCut);
     if (wcslen(params) > LaunchTextCut) out.Append(L"...");
     out.Append(L">\n\nThe current thread will exit.");
-    ReportLineError(CurrentLine(), out.Text(), ErrorKind::Error, systemText);
+    (void)ReportLineError(CurrentLine(), out.Text(), ErrorKind::Error, systemText);
 }
 
 }  // namespace

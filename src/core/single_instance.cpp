@@ -1,4 +1,5 @@
 #include "core/single_instance.h"
+#include "base/messages.h"
 
 #include "core/exit.h"
 #include "exec/execute_lines.h"
@@ -9,10 +10,6 @@ constexpr DWORD PollIntervalMs = 20;
 constexpr int PollsPerQuestion = 100;
 constexpr DWORD SettleMs = 100;
 
-const wchar_t* const ReplacePrompt =
-    L"An older instance of this script is already running.  Replace it with this instance?\n"
-    L"Note: To avoid this message, see #SingleInstance in the help file.";
-const wchar_t* const KeepWaitingPrompt = L"Could not close the previous instance of this script.  Keep waiting?";
 
 bool AskYesNo(const wchar_t* text) {
     const wchar_t* title = Script().ScriptName ? Script().ScriptName : L"";
@@ -27,7 +24,7 @@ void RequestAndWait(HWND other, WPARAM request) {
     PostMessageW(other, MsgInstanceNotify, request, 0);
     InstanceWaitOps ops;
     ops.IsGone = [other] { return !IsWindow(other); };
-    ops.KeepWaiting = [] { return AskYesNo(KeepWaitingPrompt); };
+    ops.KeepWaiting = [] { return AskYesNo(MessageText(Msg::KeepWaitingForOldInstance)); };
     ops.Pause = [](DWORD ms) { Sleep(ms); };
     if (!WaitForOldInstance(ops)) EndProcess(2);
 }
@@ -82,7 +79,7 @@ void HandleSingleInstance() {
         case InstanceStep::EndQuietly:
             EndProcess(0);
         case InstanceStep::AskToReplace:
-            if (!AskYesNo(ReplacePrompt)) EndProcess(0);
+            if (!AskYesNo(MessageText(Msg::ReplaceOldInstance))) EndProcess(0);
             RequestAndWait(other, InstanceReplaceRequest);
             return;
         case InstanceStep::SendReplace:

@@ -18,6 +18,7 @@
 #include "loader/reader.h"
 #include "loader/scopes.h"
 #include "objects/object.h"
+#include "objects/regex.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
 #include "windows/window_commands.h"
@@ -53,10 +54,10 @@ ExecResult CreateParameterVariables() {
     for (size_t i = 0; i < g_parameters.size(); ++i) {
         const std::wstring name = std::to_wstring(i + 1);
         ScriptVar* var = ResolveVariable(name.c_str(), name.size(), ScopeRequest::GlobalOnly);
-        if (!var || var->AssignText(g_parameters[i].c_str(), ptrdiff_t(g_parameters[i].size())) != Ok) return Fail;
+        if (!var || var->AssignText(g_parameters[i].c_str(), ptrdiff_t(g_parameters[i].size())) != ExecResult::Ok) return ExecResult::Fail;
     }
     ScriptVar* count = ResolveVariable(L"0", 1, ScopeRequest::GlobalOnly);
-    return count ? count->AssignInteger(int64_t(g_parameters.size())) : Fail;
+    return count ? count->AssignInteger(int64_t(g_parameters.size())) : ExecResult::Fail;
 }
 
 // The first script thread. The script ends after it unless something keeps it resident.
@@ -64,7 +65,7 @@ bool RunAutoExecute() {
     if (!AllocateThreadStack(MaxThreadsSetting())) return false;
     ScriptContext& script = Script();
     ThreadState& thread = CurrentThread();
-    ExecResult result = Ok;
+    ExecResult result = ExecResult::Ok;
     StartAutoExecuteTimers(script.FirstLine != nullptr);
     if (script.FirstLine) {
         // Events wait until the section has run a while (or run its first lines).
@@ -91,9 +92,9 @@ bool RunAutoExecute() {
     thread.TimersEnabled = 1;
     thread.IsCritical = 0;
     thread.Priority = INT32_MIN;  // any event may interrupt the idle state
-    if (ScriptVar* errorLevel = ErrorLevelVar()) errorLevel->AssignText(L"0", 1);
+    if (ScriptVar* errorLevel = ErrorLevelVar()) (void)errorLevel->AssignText(L"0", 1);
 
-    if (!IsScriptPersistent()) RequestExit(result == Fail ? ExitReason::Error : ExitReason::Exit, false, 0);
+    if (!IsScriptPersistent()) RequestExit(result == ExecResult::Fail ? ExitReason::Error : ExitReason::Exit, false, 0);
     return true;
 }
 
@@ -130,12 +131,13 @@ int ProgramMain(HINSTANCE instance) {
     ResetLexicalSettings(Script().LegacyDialect);
     ResetThreadDefaults(Script().LegacyDialect);
     InstallObjectModel();
+    InstallRegexFunctions();
 
     if (LoadScript() < 0) EndProcess(2);
     if (g_afterLoadHook) EndProcess(g_afterLoadHook());
     // The settings the directives left are what every thread starts from.
     DefaultThreadState() = CurrentThread();
-    if (CreateParameterVariables() != Ok) EndProcess(2);
+    if (CreateParameterVariables() != ExecResult::Ok) EndProcess(2);
 
     HandleSingleInstance();
     DisableForegroundLockTimeout();

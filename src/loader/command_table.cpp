@@ -5,6 +5,8 @@
 #include <array>
 #include <initializer_list>
 
+#include "commands/command_routines.h"
+
 namespace {
 
 // Which parameters name variables: bit (pos - 1) of each mask.
@@ -13,11 +15,22 @@ struct VarParams {
     uint16_t Input;
 };
 
-// The id column ties each row to its constant; the table check below verifies it.
+// What carries a row out: a command routine, or for an IF row the routine that tests it.
+// Built implicitly from either kind of function, so a row simply names its routine.
+struct Routine {
+    CommandRoutine Run;
+    ConditionRoutine Test;
+    constexpr Routine(CommandRoutine run) : Run(run), Test(TestedByLineExecutor) {}
+    constexpr Routine(ConditionRoutine test) : Run(RunByLineExecutor), Test(test) {}
+};
+
+// The id column ties each row to its constant; the table check below verifies it. A row
+// that names no routine gets the one that reports the command as not available yet.
 struct Row {
     CommandId Id;
     CommandSpec Columns;
     VarParams Vars;
+    Routine Routines = CommandNotAvailable;
 };
 
 constexpr uint8_t Legacy(int limit) { return static_cast<uint8_t>(limit); }
@@ -42,41 +55,41 @@ constexpr VarParams NoVars{0, 0};
 // variables), numeric parameters}, variable parameters (output, input).
 constexpr Row Rows[] = {
     {CmdNoCommand,            {L"",                     0, 0,  Legacy(0),     {}},                 NoVars},  // placeholder, never parsed
-    {CmdAssign,               {L"=",                    1, 2,  LegacyOut(2),  {}},                 Vars({1}, {})},  // legacy assignment: var = text
-    {CmdAssignExpr,           {L":=",                   1, 2,  Legacy(2),     {2}},                Vars({1}, {})},
-    {CmdExpressionLine,       {L"",                     1, 1,  Legacy(1),     {1}},                NoVars},  // bare expression: calls, ++x, lists
-    {CmdAddAssign,            {L"+=",                   2, 3,  Legacy(3),     {2}},                Vars({1}, {})},
-    {CmdSubAssign,            {L"-=",                   1, 3,  Legacy(3),     {2}},                Vars({1}, {})},
-    {CmdMultAssign,           {L"*=",                   2, 2,  Legacy(2),     {2}},                Vars({1}, {})},
-    {CmdDivAssign,            {L"/=",                   2, 2,  Legacy(2),     {2}},                Vars({1}, {})},
-    {CmdRepeat,               {L"Repeat",               0, 1,  Legacy(1),     {1}},                NoVars},
-    {CmdElse,                 {L"Else",                 0, 0,  Legacy(0),     {}},                 NoVars},
-    {CmdIfIn,                 {L"in",                   2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfNotIn,              {L"not in",               2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfContains,           {L"contains",             2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfNotContains,        {L"not contains",         2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfIs,                 {L"is",                   2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfIsNot,              {L"is not",               2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfBetween,            {L"between",              1, 3,  Legacy(3),     {}},                 Vars({}, {1})},
-    {CmdIfNotBetween,         {L"not between",          1, 3,  Legacy(3),     {}},                 Vars({}, {1})},
-    {CmdIfExpression,         {L"",                     1, 1,  Legacy(1),     {1}},                NoVars},  // IF (expr); also the stored #If
-    {CmdIfEqual,              {L"=",                    1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfNotEqual,           {L"<>",                   1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfGreater,            {L">",                    1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfGreaterOrEqual,     {L">=",                   1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfLess,               {L"<",                    1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfLessOrEqual,        {L"<=",                   1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfWinExist,           {L"IfWinExist",           0, 4,  Legacy(4),     {}},                 NoVars},
-    {CmdIfWinNotExist,        {L"IfWinNotExist",        0, 4,  Legacy(4),     {}},                 NoVars},
-    {CmdIfWinActive,          {L"IfWinActive",          0, 4,  Legacy(4),     {}},                 NoVars},
-    {CmdIfWinNotActive,       {L"IfWinNotActive",       0, 4,  Legacy(4),     {}},                 NoVars},
-    {CmdIfInString,           {L"IfInString",           2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfNotInString,        {L"IfNotInString",        2, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdIfExist,              {L"IfExist",              1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdIfNotExist,           {L"IfNotExist",           1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdIfMsgBox,             {L"IfMsgBox",             1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdMsgBox,               {L"MsgBox",               0, 4,  Legacy(3),     {4}},                NoVars},
-    {CmdInputBox,             {L"InputBox",             1, 11, LegacyOut(11), {5, 6, 7, 8, 10}},   Vars({1}, {})},
+    {CmdAssign,               {L"=",                    1, 2,  LegacyOut(2),  {}},                 Vars({1}, {}), AssignCommand},  // legacy assignment: var = text
+    {CmdAssignExpr,           {L":=",                   1, 2,  Legacy(2),     {2}},                Vars({1}, {}), AssignExprCommand},
+    {CmdExpressionLine,       {L"",                     1, 1,  Legacy(1),     {1}},                NoVars, ExpressionLineCommand},  // bare expression: calls, ++x, lists
+    {CmdAddAssign,            {L"+=",                   2, 3,  Legacy(3),     {2}},                Vars({1}, {}), AddAssignCommand},
+    {CmdSubAssign,            {L"-=",                   1, 3,  Legacy(3),     {2}},                Vars({1}, {}), SubAssignCommand},
+    {CmdMultAssign,           {L"*=",                   2, 2,  Legacy(2),     {2}},                Vars({1}, {}), MultAssignCommand},
+    {CmdDivAssign,            {L"/=",                   2, 2,  Legacy(2),     {2}},                Vars({1}, {}), DivAssignCommand},
+    {CmdRepeat,               {L"Repeat",               0, 1,  Legacy(1),     {1}},                NoVars, RunByLineExecutor},
+    {CmdElse,                 {L"Else",                 0, 0,  Legacy(0),     {}},                 NoVars, RunByLineExecutor},
+    {CmdIfIn,                 {L"in",                   2, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfInCommand},
+    {CmdIfNotIn,              {L"not in",               2, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfNotInCommand},
+    {CmdIfContains,           {L"contains",             2, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfContainsCommand},
+    {CmdIfNotContains,        {L"not contains",         2, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfNotContainsCommand},
+    {CmdIfIs,                 {L"is",                   2, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfIsCommand},
+    {CmdIfIsNot,              {L"is not",               2, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfIsNotCommand},
+    {CmdIfBetween,            {L"between",              1, 3,  Legacy(3),     {}},                 Vars({}, {1}), IfBetweenCommand},
+    {CmdIfNotBetween,         {L"not between",          1, 3,  Legacy(3),     {}},                 Vars({}, {1}), IfNotBetweenCommand},
+    {CmdIfExpression,         {L"",                     1, 1,  Legacy(1),     {1}},                NoVars, IfExpressionCommand},  // IF (expr); also the stored #If
+    {CmdIfEqual,              {L"=",                    1, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfEqualCommand},
+    {CmdIfNotEqual,           {L"<>",                   1, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfNotEqualCommand},
+    {CmdIfGreater,            {L">",                    1, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfGreaterCommand},
+    {CmdIfGreaterOrEqual,     {L">=",                   1, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfGreaterOrEqualCommand},
+    {CmdIfLess,               {L"<",                    1, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfLessCommand},
+    {CmdIfLessOrEqual,        {L"<=",                   1, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfLessOrEqualCommand},
+    {CmdIfWinExist,           {L"IfWinExist",           0, 4,  Legacy(4),     {}},                 NoVars, IfWinExistCommand},
+    {CmdIfWinNotExist,        {L"IfWinNotExist",        0, 4,  Legacy(4),     {}},                 NoVars, IfWinNotExistCommand},
+    {CmdIfWinActive,          {L"IfWinActive",          0, 4,  Legacy(4),     {}},                 NoVars, IfWinActiveCommand},
+    {CmdIfWinNotActive,       {L"IfWinNotActive",       0, 4,  Legacy(4),     {}},                 NoVars, IfWinNotActiveCommand},
+    {CmdIfInString,           {L"IfInString",           2, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfInStringCommand},
+    {CmdIfNotInString,        {L"IfNotInString",        2, 2,  Legacy(2),     {}},                 Vars({}, {1}), IfNotInStringCommand},
+    {CmdIfExist,              {L"IfExist",              1, 1,  Legacy(1),     {}},                 NoVars, IfExistCommand},
+    {CmdIfNotExist,           {L"IfNotExist",           1, 1,  Legacy(1),     {}},                 NoVars, IfNotExistCommand},
+    {CmdIfMsgBox,             {L"IfMsgBox",             1, 1,  Legacy(1),     {}},                 NoVars, IfMsgBoxCommand},
+    {CmdMsgBox,               {L"MsgBox",               0, 4,  Legacy(3),     {4}},                NoVars, MsgBoxCommand},
+    {CmdInputBox,             {L"InputBox",             1, 11, LegacyOut(11), {5, 6, 7, 8, 10}},   Vars({1}, {}), InputBoxCommand},
     {CmdSplashTextOn,         {L"SplashTextOn",         0, 4,  Legacy(4),     {1, 2}},             NoVars},
     {CmdSplashTextOff,        {L"SplashTextOff",        0, 0,  Legacy(0),     {}},                 NoVars},
     {CmdProgress,             {L"Progress",             0, 6,  Legacy(6),     {}},                 NoVars},
@@ -84,26 +97,26 @@ constexpr Row Rows[] = {
     {CmdToolTip,              {L"ToolTip",              0, 4,  Legacy(4),     {2, 3, 4}},          NoVars},
     {CmdTrayTip,              {L"TrayTip",              0, 4,  Legacy(4),     {3, 4}},             NoVars},
     {CmdInput,                {L"Input",                0, 4,  LegacyOut(4),  {}},                 Vars({1}, {})},
-    {CmdTransform,            {L"Transform",            2, 4,  LegacyOut(4),  {}},                 Vars({1}, {})},
-    {CmdStringLeft,           {L"StringLeft",           3, 3,  Legacy(3),     {3}},                Vars({1}, {2})},
-    {CmdStringRight,          {L"StringRight",          3, 3,  Legacy(3),     {3}},                Vars({1}, {2})},
-    {CmdStringMid,            {L"StringMid",            3, 5,  Legacy(5),     {3, 4}},             Vars({1}, {2})},
-    {CmdStringTrimLeft,       {L"StringTrimLeft",       3, 3,  Legacy(3),     {3}},                Vars({1}, {2})},
-    {CmdStringTrimRight,      {L"StringTrimRight",      3, 3,  Legacy(3),     {3}},                Vars({1}, {2})},
-    {CmdStringLower,          {L"StringLower",          2, 3,  Legacy(3),     {}},                 Vars({1}, {2})},
-    {CmdStringUpper,          {L"StringUpper",          2, 3,  Legacy(3),     {}},                 Vars({1}, {2})},
-    {CmdStringLen,            {L"StringLen",            2, 2,  Legacy(2),     {}},                 Vars({1}, {2})},
-    {CmdStringGetPos,         {L"StringGetPos",         3, 5,  Legacy(3),     {5}},                Vars({1}, {2})},
-    {CmdStringReplace,        {L"StringReplace",        3, 5,  Legacy(4),     {}},                 Vars({1}, {2})},
-    {CmdStringSplit,          {L"StringSplit",          2, 5,  Legacy(5),     {}},                 Vars({}, {2})},
-    {CmdSplitPath,            {L"SplitPath",            1, 6,  LegacyOut(6),  {}},                 Vars({2, 3, 4, 5, 6}, {1})},
-    {CmdSort,                 {L"Sort",                 1, 2,  Legacy(2),     {}},                 Vars({}, {1})},
-    {CmdEnvGet,               {L"EnvGet",               2, 2,  LegacyOut(2),  {}},                 Vars({1}, {})},
-    {CmdEnvSet,               {L"EnvSet",               1, 2,  Legacy(2),     {}},                 NoVars},
-    {CmdEnvUpdate,            {L"EnvUpdate",            0, 0,  Legacy(0),     {}},                 NoVars},
-    {CmdRunAs,                {L"RunAs",                0, 3,  Legacy(3),     {}},                 NoVars},
-    {CmdRun,                  {L"Run",                  1, 4,  LegacyOut(4),  {}},                 Vars({4}, {})},
-    {CmdRunWait,              {L"RunWait",              1, 4,  LegacyOut(4),  {}},                 Vars({4}, {})},
+    {CmdTransform,            {L"Transform",            2, 4,  LegacyOut(4),  {}},                 Vars({1}, {}), TransformCommand},
+    {CmdStringLeft,           {L"StringLeft",           3, 3,  Legacy(3),     {3}},                Vars({1}, {2}), StringLeftCommand},
+    {CmdStringRight,          {L"StringRight",          3, 3,  Legacy(3),     {3}},                Vars({1}, {2}), StringRightCommand},
+    {CmdStringMid,            {L"StringMid",            3, 5,  Legacy(5),     {3, 4}},             Vars({1}, {2}), StringMidCommand},
+    {CmdStringTrimLeft,       {L"StringTrimLeft",       3, 3,  Legacy(3),     {3}},                Vars({1}, {2}), StringTrimLeftCommand},
+    {CmdStringTrimRight,      {L"StringTrimRight",      3, 3,  Legacy(3),     {3}},                Vars({1}, {2}), StringTrimRightCommand},
+    {CmdStringLower,          {L"StringLower",          2, 3,  Legacy(3),     {}},                 Vars({1}, {2}), StringLowerCommand},
+    {CmdStringUpper,          {L"StringUpper",          2, 3,  Legacy(3),     {}},                 Vars({1}, {2}), StringUpperCommand},
+    {CmdStringLen,            {L"StringLen",            2, 2,  Legacy(2),     {}},                 Vars({1}, {2}), StringLenCommand},
+    {CmdStringGetPos,         {L"StringGetPos",         3, 5,  Legacy(3),     {5}},                Vars({1}, {2}), StringGetPosCommand},
+    {CmdStringReplace,        {L"StringReplace",        3, 5,  Legacy(4),     {}},                 Vars({1}, {2}), StringReplaceCommand},
+    {CmdStringSplit,          {L"StringSplit",          2, 5,  Legacy(5),     {}},                 Vars({}, {2}), StringSplitCommand},
+    {CmdSplitPath,            {L"SplitPath",            1, 6,  LegacyOut(6),  {}},                 Vars({2, 3, 4, 5, 6}, {1}), SplitPathCommand},
+    {CmdSort,                 {L"Sort",                 1, 2,  Legacy(2),     {}},                 Vars({}, {1}), SortCommand},
+    {CmdEnvGet,               {L"EnvGet",               2, 2,  LegacyOut(2),  {}},                 Vars({1}, {}), EnvGetCommand},
+    {CmdEnvSet,               {L"EnvSet",               1, 2,  Legacy(2),     {}},                 NoVars, EnvSetCommand},
+    {CmdEnvUpdate,            {L"EnvUpdate",            0, 0,  Legacy(0),     {}},                 NoVars, EnvUpdateCommand},
+    {CmdRunAs,                {L"RunAs",                0, 3,  Legacy(3),     {}},                 NoVars, RunAsCommand},
+    {CmdRun,                  {L"Run",                  1, 4,  LegacyOut(4),  {}},                 Vars({4}, {}), RunCommand},
+    {CmdRunWait,              {L"RunWait",              1, 4,  LegacyOut(4),  {}},                 Vars({4}, {}), RunWaitCommand},
     {CmdURLDownloadToFile,    {L"URLDownloadToFile",    2, 2,  Legacy(2),     {}},                 NoVars},
     {CmdGetKeyState,          {L"GetKeyState",          2, 3,  LegacyOut(3),  {}},                 Vars({1}, {})},
     {CmdSend,                 {L"Send",                 1, 1,  Legacy(1),     {}},                 NoVars},
@@ -113,79 +126,79 @@ constexpr Row Rows[] = {
     {CmdSendEvent,            {L"SendEvent",            1, 1,  Legacy(1),     {}},                 NoVars},
     {CmdControlSend,          {L"ControlSend",          0, 6,  Legacy(6),     {}},                 NoVars},
     {CmdControlSendRaw,       {L"ControlSendRaw",       0, 6,  Legacy(6),     {}},                 NoVars},
-    {CmdControlClick,         {L"ControlClick",         0, 8,  Legacy(8),     {5}},                NoVars},
-    {CmdControlMove,          {L"ControlMove",          0, 9,  Legacy(9),     {2, 3, 4, 5}},       NoVars},
-    {CmdControlGetPos,        {L"ControlGetPos",        0, 9,  LegacyOut(9),  {}},                 Vars({1, 2, 3, 4}, {})},
-    {CmdControlFocus,         {L"ControlFocus",         0, 5,  Legacy(5),     {}},                 NoVars},
-    {CmdControlGetFocus,      {L"ControlGetFocus",      1, 5,  LegacyOut(5),  {}},                 Vars({1}, {})},
-    {CmdControlSetText,       {L"ControlSetText",       0, 6,  Legacy(6),     {}},                 NoVars},
-    {CmdControlGetText,       {L"ControlGetText",       1, 6,  LegacyOut(6),  {}},                 Vars({1}, {})},
-    {CmdControl,              {L"Control",              1, 7,  Legacy(7),     {}},                 NoVars},
-    {CmdControlGet,           {L"ControlGet",           2, 8,  LegacyOut(8),  {}},                 Vars({1}, {})},
-    {CmdSendMode,             {L"SendMode",             1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdCoordMode,            {L"CoordMode",            1, 2,  Legacy(2),     {}},                 NoVars},
-    {CmdSetDefaultMouseSpeed, {L"SetDefaultMouseSpeed", 1, 1,  Legacy(1),     {1}},                NoVars},
+    {CmdControlClick,         {L"ControlClick",         0, 8,  Legacy(8),     {5}},                NoVars, ControlClickCommand},
+    {CmdControlMove,          {L"ControlMove",          0, 9,  Legacy(9),     {2, 3, 4, 5}},       NoVars, ControlMoveCommand},
+    {CmdControlGetPos,        {L"ControlGetPos",        0, 9,  LegacyOut(9),  {}},                 Vars({1, 2, 3, 4}, {}), ControlGetPosCommand},
+    {CmdControlFocus,         {L"ControlFocus",         0, 5,  Legacy(5),     {}},                 NoVars, ControlFocusCommand},
+    {CmdControlGetFocus,      {L"ControlGetFocus",      1, 5,  LegacyOut(5),  {}},                 Vars({1}, {}), ControlGetFocusCommand},
+    {CmdControlSetText,       {L"ControlSetText",       0, 6,  Legacy(6),     {}},                 NoVars, ControlSetTextCommand},
+    {CmdControlGetText,       {L"ControlGetText",       1, 6,  LegacyOut(6),  {}},                 Vars({1}, {}), ControlGetTextCommand},
+    {CmdControl,              {L"Control",              1, 7,  Legacy(7),     {}},                 NoVars, ControlCommand},
+    {CmdControlGet,           {L"ControlGet",           2, 8,  LegacyOut(8),  {}},                 Vars({1}, {}), ControlGetCommand},
+    {CmdSendMode,             {L"SendMode",             1, 1,  Legacy(1),     {}},                 NoVars, SendModeCommand},
+    {CmdCoordMode,            {L"CoordMode",            1, 2,  Legacy(2),     {}},                 NoVars, CoordModeCommand},
+    {CmdSetDefaultMouseSpeed, {L"SetDefaultMouseSpeed", 1, 1,  Legacy(1),     {1}},                NoVars, SetDefaultMouseSpeedCommand},
     {CmdClick,                {L"Click",                0, 1,  Legacy(1),     {}},                 NoVars},
     {CmdMouseMove,            {L"MouseMove",            2, 4,  Legacy(4),     {1, 2, 3}},          NoVars},
     {CmdMouseClick,           {L"MouseClick",           0, 7,  Legacy(7),     {2, 3, 4, 5}},       NoVars},
     {CmdMouseClickDrag,       {L"MouseClickDrag",       1, 7,  Legacy(7),     {2, 3, 4, 5, 6}},    NoVars},
     {CmdMouseGetPos,          {L"MouseGetPos",          0, 5,  LegacyOut(5),  {5}},                Vars({1, 2, 3, 4}, {})},
-    {CmdStatusBarGetText,     {L"StatusBarGetText",     1, 6,  LegacyOut(6),  {2}},                Vars({1}, {})},
-    {CmdStatusBarWait,        {L"StatusBarWait",        0, 8,  Legacy(8),     {2, 3, 6}},          NoVars},
+    {CmdStatusBarGetText,     {L"StatusBarGetText",     1, 6,  LegacyOut(6),  {2}},                Vars({1}, {}), StatusBarGetTextCommand},
+    {CmdStatusBarWait,        {L"StatusBarWait",        0, 8,  Legacy(8),     {2, 3, 6}},          NoVars, StatusBarWaitCommand},
     {CmdClipWait,             {L"ClipWait",             0, 2,  Legacy(2),     {1, 2}},             NoVars},
     {CmdKeyWait,              {L"KeyWait",              1, 2,  Legacy(2),     {}},                 NoVars},
-    {CmdSleep,                {L"Sleep",                1, 1,  Legacy(1),     {1}},                NoVars},
-    {CmdRandom,               {L"Random",               0, 3,  Legacy(3),     {2, 3}},             Vars({1}, {})},
-    {CmdGoto,                 {L"Goto",                 1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdGosub,                {L"Gosub",                1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdOnExit,               {L"OnExit",               0, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdSleep,                {L"Sleep",                1, 1,  Legacy(1),     {1}},                NoVars, SleepCommand},
+    {CmdRandom,               {L"Random",               0, 3,  Legacy(3),     {2, 3}},             Vars({1}, {}), RandomCommand},
+    {CmdGoto,                 {L"Goto",                 1, 1,  Legacy(1),     {}},                 NoVars, RunByLineExecutor},
+    {CmdGosub,                {L"Gosub",                1, 1,  Legacy(1),     {}},                 NoVars, RunByLineExecutor},
+    {CmdOnExit,               {L"OnExit",               0, 2,  Legacy(2),     {}},                 NoVars, OnExitCommand},
     {CmdHotkey,               {L"Hotkey",               1, 3,  Legacy(3),     {}},                 NoVars},
-    {CmdSetTimer,             {L"SetTimer",             1, 3,  Legacy(3),     {3}},                NoVars},
-    {CmdCritical,             {L"Critical",             0, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdThread,               {L"Thread",               1, 3,  Legacy(3),     {2, 3}},             NoVars},
-    {CmdReturn,               {L"Return",               0, 1,  Legacy(1),     {1}},                NoVars},
-    {CmdExit,                 {L"Exit",                 0, 1,  Legacy(1),     {1}},                NoVars},
-    {CmdLoop,                 {L"Loop",                 0, 4,  Legacy(4),     {}},                 NoVars},
-    {CmdWhile,                {L"While",                1, 1,  Legacy(1),     {1}},                NoVars},
-    {CmdBreak,                {L"Break",                0, 0,  Legacy(0),     {}},                 NoVars},
-    {CmdContinue,             {L"Continue",             0, 0,  Legacy(0),     {}},                 NoVars},
-    {CmdBlockBegin,           {L"{",                    0, 0,  Legacy(0),     {}},                 NoVars},  // block begin
-    {CmdBlockEnd,             {L"}",                    0, 0,  Legacy(0),     {}},                 NoVars},  // block end
-    {CmdWinActivate,          {L"WinActivate",          0, 4,  Legacy(2),     {}},                 NoVars},
-    {CmdWinActivateBottom,    {L"WinActivateBottom",    0, 4,  Legacy(4),     {}},                 NoVars},
-    {CmdWinWait,              {L"WinWait",              0, 5,  Legacy(5),     {3}},                NoVars},
-    {CmdWinWaitClose,         {L"WinWaitClose",         0, 5,  Legacy(5),     {3}},                NoVars},
-    {CmdWinWaitActive,        {L"WinWaitActive",        0, 5,  Legacy(5),     {3}},                NoVars},
-    {CmdWinWaitNotActive,     {L"WinWaitNotActive",     0, 5,  Legacy(5),     {3}},                NoVars},
-    {CmdWinMinimize,          {L"WinMinimize",          0, 4,  Legacy(2),     {}},                 NoVars},
-    {CmdWinMaximize,          {L"WinMaximize",          0, 4,  Legacy(2),     {}},                 NoVars},
-    {CmdWinRestore,           {L"WinRestore",           0, 4,  Legacy(2),     {}},                 NoVars},
-    {CmdWinHide,              {L"WinHide",              0, 4,  Legacy(2),     {}},                 NoVars},
-    {CmdWinShow,              {L"WinShow",              0, 4,  Legacy(2),     {}},                 NoVars},
-    {CmdWinMinimizeAll,       {L"WinMinimizeAll",       0, 0,  Legacy(0),     {}},                 NoVars},
-    {CmdWinMinimizeAllUndo,   {L"WinMinimizeAllUndo",   0, 0,  Legacy(0),     {}},                 NoVars},
-    {CmdWinClose,             {L"WinClose",             0, 5,  Legacy(2),     {3}},                NoVars},
-    {CmdWinKill,              {L"WinKill",              0, 5,  Legacy(2),     {3}},                NoVars},
-    {CmdWinMove,              {L"WinMove",              0, 8,  Legacy(8),     {1, 2, 3, 4, 5, 6}}, NoVars},
-    {CmdWinMenuSelectItem,    {L"WinMenuSelectItem",    0, 11, Legacy(11),    {}},                 NoVars},
-    {CmdProcess,              {L"Process",              1, 3,  Legacy(3),     {}},                 NoVars},
-    {CmdWinSet,               {L"WinSet",               1, 6,  Legacy(6),     {}},                 NoVars},
-    {CmdWinSetTitle,          {L"WinSetTitle",          0, 5,  Legacy(3),     {}},                 NoVars},
-    {CmdWinGetTitle,          {L"WinGetTitle",          1, 5,  LegacyOut(3),  {}},                 Vars({1}, {})},
-    {CmdWinGetClass,          {L"WinGetClass",          1, 5,  LegacyOut(5),  {}},                 Vars({1}, {})},
-    {CmdWinGet,               {L"WinGet",               1, 6,  LegacyOut(6),  {}},                 Vars({1}, {})},
-    {CmdWinGetPos,            {L"WinGetPos",            0, 8,  LegacyOut(8),  {}},                 Vars({1, 2, 3, 4}, {})},
-    {CmdWinGetText,           {L"WinGetText",           1, 5,  LegacyOut(5),  {}},                 Vars({1}, {})},
+    {CmdSetTimer,             {L"SetTimer",             1, 3,  Legacy(3),     {3}},                NoVars, SetTimerCommand},
+    {CmdCritical,             {L"Critical",             0, 1,  Legacy(1),     {}},                 NoVars, CriticalCommand},
+    {CmdThread,               {L"Thread",               1, 3,  Legacy(3),     {2, 3}},             NoVars, ThreadCommand},
+    {CmdReturn,               {L"Return",               0, 1,  Legacy(1),     {1}},                NoVars, RunByLineExecutor},
+    {CmdExit,                 {L"Exit",                 0, 1,  Legacy(1),     {1}},                NoVars, RunByLineExecutor},
+    {CmdLoop,                 {L"Loop",                 0, 4,  Legacy(4),     {}},                 NoVars, RunByLineExecutor},
+    {CmdWhile,                {L"While",                1, 1,  Legacy(1),     {1}},                NoVars, RunByLineExecutor},
+    {CmdBreak,                {L"Break",                0, 0,  Legacy(0),     {}},                 NoVars, RunByLineExecutor},
+    {CmdContinue,             {L"Continue",             0, 0,  Legacy(0),     {}},                 NoVars, RunByLineExecutor},
+    {CmdBlockBegin,           {L"{",                    0, 0,  Legacy(0),     {}},                 NoVars, RunByLineExecutor},  // block begin
+    {CmdBlockEnd,             {L"}",                    0, 0,  Legacy(0),     {}},                 NoVars, RunByLineExecutor},  // block end
+    {CmdWinActivate,          {L"WinActivate",          0, 4,  Legacy(2),     {}},                 NoVars, WinActivateCommand},
+    {CmdWinActivateBottom,    {L"WinActivateBottom",    0, 4,  Legacy(4),     {}},                 NoVars, WinActivateBottomCommand},
+    {CmdWinWait,              {L"WinWait",              0, 5,  Legacy(5),     {3}},                NoVars, WinWaitCommand},
+    {CmdWinWaitClose,         {L"WinWaitClose",         0, 5,  Legacy(5),     {3}},                NoVars, WinWaitCloseCommand},
+    {CmdWinWaitActive,        {L"WinWaitActive",        0, 5,  Legacy(5),     {3}},                NoVars, WinWaitActiveCommand},
+    {CmdWinWaitNotActive,     {L"WinWaitNotActive",     0, 5,  Legacy(5),     {3}},                NoVars, WinWaitNotActiveCommand},
+    {CmdWinMinimize,          {L"WinMinimize",          0, 4,  Legacy(2),     {}},                 NoVars, WinMinimizeCommand},
+    {CmdWinMaximize,          {L"WinMaximize",          0, 4,  Legacy(2),     {}},                 NoVars, WinMaximizeCommand},
+    {CmdWinRestore,           {L"WinRestore",           0, 4,  Legacy(2),     {}},                 NoVars, WinRestoreCommand},
+    {CmdWinHide,              {L"WinHide",              0, 4,  Legacy(2),     {}},                 NoVars, WinHideCommand},
+    {CmdWinShow,              {L"WinShow",              0, 4,  Legacy(2),     {}},                 NoVars, WinShowCommand},
+    {CmdWinMinimizeAll,       {L"WinMinimizeAll",       0, 0,  Legacy(0),     {}},                 NoVars, WinMinimizeAllCommand},
+    {CmdWinMinimizeAllUndo,   {L"WinMinimizeAllUndo",   0, 0,  Legacy(0),     {}},                 NoVars, WinMinimizeAllUndoCommand},
+    {CmdWinClose,             {L"WinClose",             0, 5,  Legacy(2),     {3}},                NoVars, WinCloseCommand},
+    {CmdWinKill,              {L"WinKill",              0, 5,  Legacy(2),     {3}},                NoVars, WinKillCommand},
+    {CmdWinMove,              {L"WinMove",              0, 8,  Legacy(8),     {1, 2, 3, 4, 5, 6}}, NoVars, WinMoveCommand},
+    {CmdWinMenuSelectItem,    {L"WinMenuSelectItem",    0, 11, Legacy(11),    {}},                 NoVars, WinMenuSelectItemCommand},
+    {CmdProcess,              {L"Process",              1, 3,  Legacy(3),     {}},                 NoVars, ProcessCommand},
+    {CmdWinSet,               {L"WinSet",               1, 6,  Legacy(6),     {}},                 NoVars, WinSetCommand},
+    {CmdWinSetTitle,          {L"WinSetTitle",          0, 5,  Legacy(3),     {}},                 NoVars, WinSetTitleCommand},
+    {CmdWinGetTitle,          {L"WinGetTitle",          1, 5,  LegacyOut(3),  {}},                 Vars({1}, {}), WinGetTitleCommand},
+    {CmdWinGetClass,          {L"WinGetClass",          1, 5,  LegacyOut(5),  {}},                 Vars({1}, {}), WinGetClassCommand},
+    {CmdWinGet,               {L"WinGet",               1, 6,  LegacyOut(6),  {}},                 Vars({1}, {}), WinGetCommand},
+    {CmdWinGetPos,            {L"WinGetPos",            0, 8,  LegacyOut(8),  {}},                 Vars({1, 2, 3, 4}, {}), WinGetPosCommand},
+    {CmdWinGetText,           {L"WinGetText",           1, 5,  LegacyOut(5),  {}},                 Vars({1}, {}), WinGetTextCommand},
     {CmdSysGet,               {L"SysGet",               2, 4,  LegacyOut(4),  {}},                 Vars({1}, {})},
-    {CmdPostMessage,          {L"PostMessage",          1, 8,  Legacy(8),     {1, 2, 3}},          NoVars},
-    {CmdSendMessage,          {L"SendMessage",          1, 9,  Legacy(9),     {1, 2, 3, 9}},       NoVars},
+    {CmdPostMessage,          {L"PostMessage",          1, 8,  Legacy(8),     {1, 2, 3}},          NoVars, PostMessageCommand},
+    {CmdSendMessage,          {L"SendMessage",          1, 9,  Legacy(9),     {1, 2, 3, 9}},       NoVars, SendMessageCommand},
     {CmdPixelGetColor,        {L"PixelGetColor",        3, 4,  LegacyOut(4),  {2, 3}},             Vars({1}, {})},
     {CmdPixelSearch,          {L"PixelSearch",          0, 9,  LegacyOut(9),  {3, 4, 5, 6, 7, 8}}, Vars({1, 2}, {})},
     {CmdImageSearch,          {L"ImageSearch",          0, 7,  LegacyOut(7),  {3, 4, 5, 6}},       Vars({1, 2}, {})},
-    {CmdGroupAdd,             {L"GroupAdd",             1, 6,  Legacy(6),     {}},                 NoVars},
-    {CmdGroupActivate,        {L"GroupActivate",        1, 2,  Legacy(2),     {}},                 NoVars},
-    {CmdGroupDeactivate,      {L"GroupDeactivate",      1, 2,  Legacy(2),     {}},                 NoVars},
-    {CmdGroupClose,           {L"GroupClose",           1, 2,  Legacy(2),     {}},                 NoVars},
+    {CmdGroupAdd,             {L"GroupAdd",             1, 6,  Legacy(6),     {}},                 NoVars, GroupAddCommand},
+    {CmdGroupActivate,        {L"GroupActivate",        1, 2,  Legacy(2),     {}},                 NoVars, GroupActivateCommand},
+    {CmdGroupDeactivate,      {L"GroupDeactivate",      1, 2,  Legacy(2),     {}},                 NoVars, GroupDeactivateCommand},
+    {CmdGroupClose,           {L"GroupClose",           1, 2,  Legacy(2),     {}},                 NoVars, GroupCloseCommand},
     {CmdDriveSpaceFree,       {L"DriveSpaceFree",       2, 2,  LegacyOut(2),  {}},                 Vars({1}, {})},
     {CmdDrive,                {L"Drive",                1, 3,  Legacy(3),     {}},                 NoVars},
     {CmdDriveGet,             {L"DriveGet",             0, 3,  LegacyOut(3),  {}},                 Vars({1}, {})},
@@ -195,7 +208,7 @@ constexpr Row Rows[] = {
     {CmdSoundSetWaveVolume,   {L"SoundSetWaveVolume",   1, 2,  Legacy(2),     {1, 2}},             NoVars},
     {CmdSoundBeep,            {L"SoundBeep",            0, 2,  Legacy(2),     {1, 2}},             NoVars},
     {CmdSoundPlay,            {L"SoundPlay",            1, 2,  Legacy(2),     {}},                 NoVars},
-    {CmdFileAppend,           {L"FileAppend",           0, 3,  Legacy(3),     {}},                 NoVars},
+    {CmdFileAppend,           {L"FileAppend",           0, 3,  Legacy(3),     {}},                 NoVars, FileAppendCommand},
     {CmdFileRead,             {L"FileRead",             2, 2,  LegacyOut(2),  {}},                 Vars({1}, {})},
     {CmdFileReadLine,         {L"FileReadLine",         3, 3,  LegacyOut(3),  {3}},                Vars({1}, {})},
     {CmdFileDelete,           {L"FileDelete",           1, 1,  Legacy(1),     {}},                 NoVars},
@@ -215,8 +228,8 @@ constexpr Row Rows[] = {
     {CmdFileGetSize,          {L"FileGetSize",          1, 3,  LegacyOut(3),  {}},                 Vars({1}, {})},
     {CmdFileGetVersion,       {L"FileGetVersion",       1, 2,  LegacyOut(2),  {}},                 Vars({1}, {})},
     {CmdSetWorkingDir,        {L"SetWorkingDir",        1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdFileSelectFile,       {L"FileSelectFile",       1, 5,  LegacyOut(3),  {}},                 Vars({1}, {})},
-    {CmdFileSelectFolder,     {L"FileSelectFolder",     1, 4,  LegacyOut(4),  {3}},                Vars({1}, {})},
+    {CmdFileSelectFile,       {L"FileSelectFile",       1, 5,  LegacyOut(3),  {}},                 Vars({1}, {}), FileSelectFileCommand},
+    {CmdFileSelectFolder,     {L"FileSelectFolder",     1, 4,  LegacyOut(4),  {3}},                Vars({1}, {}), FileSelectFolderCommand},
     {CmdFileGetShortcut,      {L"FileGetShortcut",      1, 8,  LegacyOut(8),  {}},                 Vars({2, 3, 4, 5, 6, 7, 8}, {})},
     {CmdFileCreateShortcut,   {L"FileCreateShortcut",   2, 9,  Legacy(9),     {8, 9}},             NoVars},
     {CmdIniRead,              {L"IniRead",              4, 5,  LegacyOut(4),  {}},                 Vars({1}, {})},
@@ -225,39 +238,39 @@ constexpr Row Rows[] = {
     {CmdRegRead,              {L"RegRead",              1, 5,  LegacyOut(5),  {}},                 Vars({1}, {})},
     {CmdRegWrite,             {L"RegWrite",             0, 5,  Legacy(5),     {}},                 NoVars},
     {CmdRegDelete,            {L"RegDelete",            0, 3,  Legacy(3),     {}},                 NoVars},
-    {CmdOutputDebug,          {L"OutputDebug",          1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdSetKeyDelay,          {L"SetKeyDelay",          0, 3,  Legacy(3),     {1, 2}},             NoVars},
-    {CmdSetMouseDelay,        {L"SetMouseDelay",        1, 2,  Legacy(2),     {1}},                NoVars},
-    {CmdSetWinDelay,          {L"SetWinDelay",          1, 1,  Legacy(1),     {1}},                NoVars},
-    {CmdSetControlDelay,      {L"SetControlDelay",      1, 1,  Legacy(1),     {1}},                NoVars},
-    {CmdSetBatchLines,        {L"SetBatchLines",        1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdSetTitleMatchMode,    {L"SetTitleMatchMode",    1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdSetFormat,            {L"SetFormat",            2, 2,  Legacy(2),     {}},                 NoVars},
-    {CmdFormatTime,           {L"FormatTime",           1, 3,  LegacyOut(3),  {}},                 Vars({1}, {})},
-    {CmdSuspend,              {L"Suspend",              0, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdPause,                {L"Pause",                0, 2,  Legacy(2),     {}},                 NoVars},
-    {CmdAutoTrim,             {L"AutoTrim",             1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdStringCaseSense,      {L"StringCaseSense",      1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdDetectHiddenWindows,  {L"DetectHiddenWindows",  1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdDetectHiddenText,     {L"DetectHiddenText",     1, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdOutputDebug,          {L"OutputDebug",          1, 1,  Legacy(1),     {}},                 NoVars, OutputDebugCommand},
+    {CmdSetKeyDelay,          {L"SetKeyDelay",          0, 3,  Legacy(3),     {1, 2}},             NoVars, SetKeyDelayCommand},
+    {CmdSetMouseDelay,        {L"SetMouseDelay",        1, 2,  Legacy(2),     {1}},                NoVars, SetMouseDelayCommand},
+    {CmdSetWinDelay,          {L"SetWinDelay",          1, 1,  Legacy(1),     {1}},                NoVars, SetWinDelayCommand},
+    {CmdSetControlDelay,      {L"SetControlDelay",      1, 1,  Legacy(1),     {1}},                NoVars, SetControlDelayCommand},
+    {CmdSetBatchLines,        {L"SetBatchLines",        1, 1,  Legacy(1),     {}},                 NoVars, SetBatchLinesCommand},
+    {CmdSetTitleMatchMode,    {L"SetTitleMatchMode",    1, 1,  Legacy(1),     {}},                 NoVars, SetTitleMatchModeCommand},
+    {CmdSetFormat,            {L"SetFormat",            2, 2,  Legacy(2),     {}},                 NoVars, SetFormatCommand},
+    {CmdFormatTime,           {L"FormatTime",           1, 3,  LegacyOut(3),  {}},                 Vars({1}, {}), FormatTimeCommand},
+    {CmdSuspend,              {L"Suspend",              0, 1,  Legacy(1),     {}},                 NoVars, SuspendCommand},
+    {CmdPause,                {L"Pause",                0, 2,  Legacy(2),     {}},                 NoVars, PauseCommand},
+    {CmdAutoTrim,             {L"AutoTrim",             1, 1,  Legacy(1),     {}},                 NoVars, AutoTrimCommand},
+    {CmdStringCaseSense,      {L"StringCaseSense",      1, 1,  Legacy(1),     {}},                 NoVars, StringCaseSenseCommand},
+    {CmdDetectHiddenWindows,  {L"DetectHiddenWindows",  1, 1,  Legacy(1),     {}},                 NoVars, DetectHiddenWindowsCommand},
+    {CmdDetectHiddenText,     {L"DetectHiddenText",     1, 1,  Legacy(1),     {}},                 NoVars, DetectHiddenTextCommand},
     {CmdBlockInput,           {L"BlockInput",           1, 1,  Legacy(1),     {}},                 NoVars},
     {CmdSetNumlockState,      {L"SetNumlockState",      0, 1,  Legacy(1),     {}},                 NoVars},
     {CmdSetScrollLockState,   {L"SetScrollLockState",   0, 1,  Legacy(1),     {}},                 NoVars},
     {CmdSetCapslockState,     {L"SetCapslockState",     0, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdSetStoreCapslockMode, {L"SetStoreCapslockMode", 1, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdKeyHistory,           {L"KeyHistory",           0, 2,  Legacy(2),     {}},                 NoVars},
-    {CmdListLines,            {L"ListLines",            0, 1,  Legacy(1),     {}},                 NoVars},
-    {CmdListVars,             {L"ListVars",             0, 0,  Legacy(0),     {}},                 NoVars},
-    {CmdListHotkeys,          {L"ListHotkeys",          0, 0,  Legacy(0),     {}},                 NoVars},
-    {CmdEdit,                 {L"Edit",                 0, 0,  Legacy(0),     {}},                 NoVars},
-    {CmdReload,               {L"Reload",               0, 0,  Legacy(0),     {}},                 NoVars},
+    {CmdSetStoreCapslockMode, {L"SetStoreCapslockMode", 1, 1,  Legacy(1),     {}},                 NoVars, SetStoreCapslockModeCommand},
+    {CmdKeyHistory,           {L"KeyHistory",           0, 2,  Legacy(2),     {}},                 NoVars, KeyHistoryCommand},
+    {CmdListLines,            {L"ListLines",            0, 1,  Legacy(1),     {}},                 NoVars, ListLinesCommand},
+    {CmdListVars,             {L"ListVars",             0, 0,  Legacy(0),     {}},                 NoVars, ListVarsCommand},
+    {CmdListHotkeys,          {L"ListHotkeys",          0, 0,  Legacy(0),     {}},                 NoVars, ListHotkeysCommand},
+    {CmdEdit,                 {L"Edit",                 0, 0,  Legacy(0),     {}},                 NoVars, EditCommand},
+    {CmdReload,               {L"Reload",               0, 0,  Legacy(0),     {}},                 NoVars, ReloadCommand},
     {CmdMenu,                 {L"Menu",                 2, 6,  Legacy(6),     {}},                 NoVars},
     {CmdGui,                  {L"Gui",                  1, 4,  Legacy(4),     {}},                 NoVars},
     {CmdGuiControl,           {L"GuiControl",           0, 3,  LegacyOut(3),  {}},                 NoVars},
     {CmdGuiControlGet,        {L"GuiControlGet",        1, 4,  Legacy(4),     {}},                 Vars({1}, {})},
-    {CmdExitApp,              {L"ExitApp",              0, 1,  Legacy(1),     {1}},                NoVars},
-    {CmdShutdown,             {L"Shutdown",             1, 1,  Legacy(1),     {1}},                NoVars},
-    {CmdFileEncoding,         {L"FileEncoding",         0, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdExitApp,              {L"ExitApp",              0, 1,  Legacy(1),     {1}},                NoVars, RunByLineExecutor},
+    {CmdShutdown,             {L"Shutdown",             1, 1,  Legacy(1),     {1}},                NoVars, ShutdownCommand},
+    {CmdFileEncoding,         {L"FileEncoding",         0, 1,  Legacy(1),     {}},                 NoVars, FileEncodingCommand},
 };
 
 constexpr wchar_t FoldCase(wchar_t c) {
@@ -396,6 +409,13 @@ constexpr LegacyCommand LegacyRows[] = {
 };
 static_assert(sizeof(LegacyRows) / sizeof(LegacyRows[0]) == LegacyCommandCount);
 
+template <typename Routine, typename Pick>
+constexpr std::array<Routine, 256> RoutineColumn(Routine otherwise, Pick pick) {
+    std::array<Routine, 256> column{};
+    for (int i = 0; i < 256; ++i) column[i] = i < CommandCount ? pick(Rows[i].Routines) : otherwise;
+    return column;
+}
+
 const Row& RowOf(CommandId id) {
     return Rows[id < CommandCount ? id : CommandId{CmdNoCommand}];
 }
@@ -405,6 +425,11 @@ bool HasBit(uint16_t mask, int pos) {
 }
 
 }  // namespace
+
+constinit const std::array<CommandRoutine, 256> CommandRoutineColumn =
+    RoutineColumn<CommandRoutine>(CommandNotAvailable, [](const Routine& r) { return r.Run; });
+constinit const std::array<ConditionRoutine, 256> ConditionRoutineColumn =
+    RoutineColumn<ConditionRoutine>(TestedByLineExecutor, [](const Routine& r) { return r.Test; });
 
 const CommandSpec& CommandRow(CommandId id) {
     return RowOf(id).Columns;

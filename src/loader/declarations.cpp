@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "core/script_context.h"
 #include "loader/command_table.h"
@@ -21,7 +22,6 @@ namespace {
 
 using namespace scopes;
 
-const wchar_t UnrecognizedAction[] = L"This line does not contain a recognized action.";
 
 struct Declared {
     ScriptVar* Var;
@@ -173,9 +173,9 @@ ExecResult DeclarationLine::Declare(size_t from) {
         func_.ScopeMode = kind_ == DeclKind::Local ? ScopeAssumeGlobal : ScopeAssumeLocal;
     mode_ = func_.ScopeMode == ScopeUnset ? uint8_t(ScopeAssumeLocal) : func_.ScopeMode;
     if (kind_ == DeclKind::Global && mode_ == ScopeAssumeGlobal)
-        return Fail(L"Global variables must not be declared in this function.");
+        return Fail(MessageText(Msg::GlobalsNotAllowedHere));
     if (kind_ == DeclKind::Local && mode_ == ScopeAssumeLocal)
-        return Fail(L"Local variables must not be declared in this function.");
+        return Fail(MessageText(Msg::LocalsNotAllowedHere));
     flips_ = kind_ == DeclKind::Global ? mode_ != ScopeAssumeGlobal : mode_ == ScopeAssumeGlobal;
     wrap_ = LastLineTakesAction();
 
@@ -183,14 +183,14 @@ ExecResult DeclarationLine::Declare(size_t from) {
     while (i < length_) {
         i = SkipBlanks(line_, length_, i);
         const size_t end = ItemEnd(line_, length_, i);
-        if (DeclareItem(i, end) != Ok) return ::Fail;
+        if (DeclareItem(i, end) != ExecResult::Ok) return ExecResult::Fail;
         i = end + 1;
     }
     if (braceOpen_) {
-        if (!g_appendBrace) return Fail(UnrecognizedAction);
+        if (!g_appendBrace) return Fail(MessageText(Msg::UnrecognizedAction));
         return g_appendBrace(false);
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult DeclarationLine::DeclareItem(size_t start, size_t end) {
@@ -204,39 +204,39 @@ ExecResult DeclarationLine::DeclareItem(size_t start, size_t end) {
     if (nameEnd < end) {
         hasValue = true;
         if (s[nameEnd] == L':') {
-            if (nameEnd + 1 >= end || s[nameEnd + 1] != L'=') return Fail(UnrecognizedAction);
+            if (nameEnd + 1 >= end || s[nameEnd + 1] != L'=') return Fail(MessageText(Msg::UnrecognizedAction));
             valueStart = nameEnd + 2;
         } else {
             valueStart = nameEnd + 1;
         }
     }
-    if (nameLength == 0) return hasValue ? Fail(UnrecognizedAction) : Ok;  // "global x," declares x
+    if (nameLength == 0) return hasValue ? Fail(MessageText(Msg::UnrecognizedAction)) : ExecResult::Ok;  // "global x," declares x
 
     const std::wstring nameText(name, nameLength);
     if (IsBuiltInVariableName(name, nameLength))
-        return ReportLoadError(L"Built-in variables must not be declared.", nameText.c_str());
+        return ReportLoadError(Msg::BuiltInDeclared, nameText.c_str());
     if (IsParameterName(func_, name, nameLength))
-        return ReportLoadError(L"Parameters must not be declared.", nameText.c_str());
+        return ReportLoadError(Msg::ParameterDeclared, nameText.c_str());
     bool found = false;
     const size_t slot = DeclaredSlot(name, nameLength, found);
-    if (found) return ReportLoadError(L"Duplicate declaration.", nameText.c_str());
+    if (found) return ReportLoadError(Msg::DuplicateDeclaration, nameText.c_str());
     ScriptVar* var = ResolveVariable(name, nameLength,
                                      kind_ == DeclKind::Global ? ScopeRequest::GlobalOnly : ScopeRequest::LocalIfFunction);
-    if (!var) return ::Fail;
+    if (!var) return ExecResult::Fail;
     if (flips_) {
-        if (g_flipCount == MaxDeclarations) return Fail(L"Too many declarations.");
+        if (g_flipCount == MaxDeclarations) return Fail(MessageText(Msg::TooManyDeclarations));
         ++g_flipCount;
     }
     g_declared.insert(g_declared.begin() + ptrdiff_t(slot), Declared{var, flips_});
     if (kind_ == DeclKind::Static) var->Attributes |= FlagStatic;
     else if (kind_ == DeclKind::Local && mode_ == ScopeAssumeStatic) var->Attributes &= uint8_t(~FlagStatic);
 
-    if (!hasValue) return Ok;
+    if (!hasValue) return ExecResult::Ok;
     valueStart = SkipBlanks(s, end, valueStart);
     const size_t valueLength = TrimmedEnd(s, valueStart, end) - valueStart;
     if (kind_ == DeclKind::Static) {
         // Assigned once, now: the line never runs.
-        if (!StaticValue(s + valueStart, valueLength, text_)) return Fail(L"Unsupported static initializer.");
+        if (!StaticValue(s + valueStart, valueLength, text_)) return Fail(MessageText(Msg::UnsupportedStaticInitializer));
         return var->AssignText(text_.c_str(), ptrdiff_t(text_.size()));
     }
     return AddInitialiserLine(name, nameLength, s + valueStart, valueLength);
@@ -244,9 +244,9 @@ ExecResult DeclarationLine::DeclareItem(size_t start, size_t end) {
 
 ExecResult DeclarationLine::AddInitialiserLine(const wchar_t* name, size_t nameLength, const wchar_t* value,
                                                size_t valueLength) {
-    if (!g_parseLine || (wrap_ && !g_appendBrace)) return Fail(UnrecognizedAction);
+    if (!g_parseLine || (wrap_ && !g_appendBrace)) return Fail(MessageText(Msg::UnrecognizedAction));
     if (wrap_ && !braceOpen_) {
-        if (g_appendBrace(true) != Ok) return ::Fail;
+        if (g_appendBrace(true) != ExecResult::Ok) return ExecResult::Fail;
         braceOpen_ = true;
     }
     text_.assign(name, nameLength);
@@ -287,16 +287,16 @@ AppendBraceFn SetDeclarationBraceAppender(AppendBraceFn appendBrace) {
 
 ExecResult ProcessDeclaration(wchar_t* line, size_t length, bool& handled) {
     handled = false;
-    if (!line) return Ok;
+    if (!line) return ExecResult::Ok;
     size_t word = 0;
     while (word < length && !IsBlank(line[word])) ++word;
     DeclKind kind;
     if (EqualsWordNoCase(line, word, L"global")) kind = DeclKind::Global;
     else if (EqualsWordNoCase(line, word, L"local")) kind = DeclKind::Local;
     else if (EqualsWordNoCase(line, word, L"static")) kind = DeclKind::Static;
-    else return Ok;
+    else return ExecResult::Ok;
     ScriptFunc* func = CurrentDefinition().Func;
-    if (!func) return Ok;
+    if (!func) return ExecResult::Ok;
 
     const size_t rest = SkipBlanks(line, length, word);
     if (rest == length) {
@@ -305,12 +305,12 @@ ExecResult ProcessDeclaration(wchar_t* line, size_t length, bool& handled) {
         if (!func->Entry && kind != DeclKind::Local) {
             if (func->ScopeMode == ScopeUnset)
                 func->ScopeMode = kind == DeclKind::Global ? ScopeAssumeGlobal : ScopeAssumeStatic;
-            return Ok;
+            return ExecResult::Ok;
         }
-        return ReportLoadError(UnrecognizedAction, std::wstring(line, length).c_str());
+        return ReportLoadError(Msg::UnrecognizedAction, std::wstring(line, length).c_str());
     }
     // "local := 5" assigns to a variable named local.
-    if (!IsNameChar(line[rest])) return Ok;
+    if (!IsNameChar(line[rest])) return ExecResult::Ok;
     handled = true;
     DeclarationLine declaration(*func, kind, line, length);
     return declaration.Declare(rest);

@@ -1,6 +1,7 @@
 // The function list (sorted, with the creation-order chain), built-in records made on
 // first lookup, and function headers: the name, the parameters and their defaults.
 #include "loader/functions.h"
+#include "base/messages.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,7 @@ ExecResult HeaderParser::Parse(size_t from) {
     const wchar_t* s = header_;
     const size_t n = length_;
     size_t i = SkipBlanksFrom(s, n, from);
-    if (i < n && s[i] == L')') return Ok;  // no parameters
+    if (i < n && s[i] == L')') return ExecResult::Ok;  // no parameters
     uint32_t count = 0;
     uint32_t required = 0;
     bool defaultSeen = false;
@@ -102,8 +103,8 @@ ExecResult HeaderParser::Parse(size_t from) {
         i = SkipBlanksFrom(s, n, i);
         size_t end = i;
         while (end < n && !EndsParamWord(s[end])) ++end;
-        if (end == n) return Fail(L"Missing \")\"");
-        if (count == MaxParams) return Fail(L"Too many params.");
+        if (end == n) return Fail(MessageText(Msg::MissingCloseParen));
+        if (count == MaxParams) return Fail(MessageText(Msg::TooManyParams));
         bool byRef = false;
         // "ByRef" is the keyword only when a name follows it after a blank.
         if (EqualsWordNoCase(s + i, end - i, L"ByRef") && IsBlank(s[end])) {
@@ -111,16 +112,16 @@ ExecResult HeaderParser::Parse(size_t from) {
             i = SkipBlanksFrom(s, n, end);
             end = i;
             while (end < n && !EndsParamWord(s[end])) ++end;
-            if (end == n) return Fail(L"Missing \")\"");
+            if (end == n) return Fail(MessageText(Msg::MissingCloseParen));
         }
-        if (end == i) return Fail(L"Blank parameter");
+        if (end == i) return Fail(MessageText(Msg::BlankParameter));
         const wchar_t* name = s + i;
         const size_t nameLength = end - i;
         const ListSearch existing = SearchList(LocalList(func_), name, nameLength);
-        if (existing.Var) return Fail(L"Duplicate parameter.");
-        if (IsBuiltInVariableName(name, nameLength)) return Fail(L"Illegal parameter name.");
+        if (existing.Var) return Fail(MessageText(Msg::DuplicateParameter));
+        if (IsBuiltInVariableName(name, nameLength)) return Fail(MessageText(Msg::IllegalParameterName));
         ScriptVar* var = CreateVariable(name, nameLength, existing.Position, VarScope::Param);
-        if (!var) return ::Fail;
+        if (!var) return ExecResult::Fail;
         ParamDecl& param = params_[count];
         param = ParamDecl();
         param.Var = var;
@@ -129,10 +130,10 @@ ExecResult HeaderParser::Parse(size_t from) {
         i = SkipBlanksFrom(s, n, end);
         if (i < n && s[i] == L'=') {
             ++i;
-            if (ParseDefault(i, param) != Ok) return ::Fail;
+            if (ParseDefault(i, param) != ExecResult::Ok) return ExecResult::Fail;
             defaultSeen = true;
         } else {
-            if (defaultSeen) return ReportLoadError(L"Parameter default required.", std::wstring(name, nameLength).c_str());
+            if (defaultSeen) return ReportLoadError(Msg::ParameterDefaultRequired, std::wstring(name, nameLength).c_str());
             ++required;
         }
         ++count;
@@ -143,15 +144,15 @@ ExecResult HeaderParser::Parse(size_t from) {
             continue;  // a comma right before ")" finds a blank parameter next
         }
         if (i < n && s[i] == L')') break;
-        return Fail(L"Missing comma");
+        return Fail(MessageText(Msg::MissingComma));
     }
     auto* kept = static_cast<ParamDecl*>(ScriptArena().Allocate(count * sizeof(ParamDecl)));
-    if (!kept) return Fail(L"Out of memory.");
+    if (!kept) return Fail(MessageText(Msg::OutOfMemory));
     std::memcpy(static_cast<void*>(kept), params_, count * sizeof(ParamDecl));
     func_.Params = kept;
     func_.DeclaredParams = count;
     func_.RequiredParams = required;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult HeaderParser::ParseDefault(size_t& i, ParamDecl& param) {
@@ -161,10 +162,10 @@ ExecResult HeaderParser::ParseDefault(size_t& i, ParamDecl& param) {
     if (i < n && s[i] == L'"') return ParseQuotedDefault(i, param);
     size_t end = i;
     while (end < n && !EndsParamWord(s[end])) ++end;
-    if (end == n) return Fail(L"Missing comma");
+    if (end == n) return Fail(MessageText(Msg::MissingComma));
     const std::wstring_view word(s + i, end - i);
     i = end;
-    if (word.size() > MaxDefaultWordLength) return Fail(L"Unsupported parameter default.");
+    if (word.size() > MaxDefaultWordLength) return Fail(MessageText(Msg::UnsupportedParameterDefault));
     if (EqualsWordNoCase(word.data(), word.size(), L"false") || EqualsWordNoCase(word.data(), word.size(), L"true")) {
         param.DefaultKind = DefaultInteger;
         param.Default.Integer = word.size() == 4 ? 1 : 0;
@@ -175,9 +176,9 @@ ExecResult HeaderParser::ParseDefault(size_t& i, ParamDecl& param) {
         param.DefaultKind = DefaultFloat;
         param.Default.Float = TextToFloat(word);
     } else {
-        return Fail(L"Unsupported parameter default.");
+        return Fail(MessageText(Msg::UnsupportedParameterDefault));
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult HeaderParser::ParseQuotedDefault(size_t& i, ParamDecl& param) {
@@ -187,7 +188,7 @@ ExecResult HeaderParser::ParseQuotedDefault(size_t& i, ParamDecl& param) {
     text_.clear();
     size_t k = i + 1;
     for (;;) {
-        if (k >= n) return Fail(L"Missing close-quote");
+        if (k >= n) return Fail(MessageText(Msg::MissingCloseQuote));
         const wchar_t c = s[k];
         if (c == L'"') {
             if (k + 1 < n && s[k + 1] == L'"') {
@@ -210,12 +211,12 @@ ExecResult HeaderParser::ParseQuotedDefault(size_t& i, ParamDecl& param) {
     param.DefaultKind = DefaultText;
     if (text_.empty()) {
         param.Default.Text = SharedEmptyText;
-        return Ok;
+        return ExecResult::Ok;
     }
     const wchar_t* copy = ScriptArena().CopyText(text_.data(), ptrdiff_t(text_.size()));
-    if (!copy) return ::Fail;
+    if (!copy) return ExecResult::Fail;
     param.Default.Text = copy;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 }  // namespace
@@ -280,11 +281,11 @@ ScriptFunc* LookupFunction(const wchar_t* name, size_t length, int* insertPositi
 ScriptFunc* CreateFunction(const wchar_t* name, size_t length, bool isBuiltIn, int position) {
     if (!name) name = L"";
     if (length > MaxFunctionNameLength) {
-        ReportLoadError(L"Function name too long.", std::wstring(name, length).c_str());
+        (void)ReportLoadError(Msg::FunctionNameTooLong, std::wstring(name, length).c_str());
         return nullptr;
     }
     if (length == 0) {
-        ReportIllegalName(name, length, AtRunTime(), NameKind::Function);
+        (void)ReportIllegalName(name, length, AtRunTime(), NameKind::Function);
         return nullptr;
     }
     if (!isBuiltIn && !IsValidName(name, length, AtRunTime(), NameKind::Function)) return nullptr;
@@ -297,7 +298,7 @@ ScriptFunc* CreateFunction(const wchar_t* name, size_t length, bool isBuiltIn, i
         const uint32_t capacity = g_functionCapacity ? g_functionCapacity * 2 : FunctionListFirstCapacity;
         auto* grown = static_cast<ScriptFunc**>(std::realloc(g_functions, size_t(capacity) * sizeof(ScriptFunc*)));
         if (!grown) {
-            ReportLoadError(L"Out of memory.");
+            (void)ReportLoadError(Msg::OutOfMemory);
             return nullptr;
         }
         g_functions = grown;
@@ -308,7 +309,7 @@ ScriptFunc* CreateFunction(const wchar_t* name, size_t length, bool isBuiltIn, i
     if (!copy) return nullptr;
     void* block = arena.Allocate(sizeof(ScriptFunc));
     if (!block) {
-        ReportLoadError(L"Out of memory.");
+        (void)ReportLoadError(Msg::OutOfMemory);
         return nullptr;
     }
     auto* func = new (block) ScriptFunc();
@@ -324,15 +325,15 @@ ScriptFunc* CreateFunction(const wchar_t* name, size_t length, bool isBuiltIn, i
 }
 
 ExecResult StartFunctionDefinition(const wchar_t* header, size_t length) {
-    if (!header) return ReportLoadError(L"Missing \")\"");
+    if (!header) return ReportLoadError(Msg::MissingCloseParen);
     size_t open = 0;
     while (open < length && header[open] != L'(') ++open;
-    if (open == length) return ReportLoadError(L"Missing \")\"", std::wstring(header, length).c_str());
+    if (open == length) return ReportLoadError(Msg::MissingCloseParen, std::wstring(header, length).c_str());
 
     int position = -1;
     ScriptFunc* func = LookupFunction(header, open, &position);
     if (func && !func->BuiltIn)
-        return ReportLoadError(L"Duplicate function definition.", std::wstring(header, length).c_str());
+        return ReportLoadError(Msg::DuplicateFunction, std::wstring(header, length).c_str());
     if (func) {
         // The script's own function replaces the built-in one for every call.
         func->BuiltIn = 0;
@@ -342,7 +343,7 @@ ExecResult StartFunctionDefinition(const wchar_t* header, size_t length) {
         func->RequiredParams = 0;
     } else {
         func = CreateFunction(header, open, false, position);
-        if (!func) return Fail;
+        if (!func) return ExecResult::Fail;
     }
     g_definition.Func = func;
     g_definition.BlockDepth = 0;

@@ -1,4 +1,5 @@
 #include "loader/labels.h"
+#include "base/messages.h"
 
 #include <new>
 #include <cwchar>
@@ -22,7 +23,7 @@ ScriptLabel* NewLabel(const wchar_t* name, size_t length) {
     if (!copy) return nullptr;
     void* block = arena.Allocate(sizeof(ScriptLabel));
     if (!block) {
-        ReportLoadError(L"Out of memory.");
+        (void)ReportLoadError(Msg::OutOfMemory);
         return nullptr;
     }
     auto* label = new (block) ScriptLabel();
@@ -37,16 +38,16 @@ ExecResult CreateLabel(const wchar_t* name, size_t length, bool allowDuplicate) 
     if (!allowDuplicate) {
         for (ScriptLabel* label = g_first; label; label = label->Successor) {
             if (wcslen(label->Name) == length && _wcsnicmp(label->Name, name, length) == 0)
-                return ReportLoadError(L"Duplicate label.", std::wstring(wanted).c_str());
+                return ReportLoadError(Msg::DuplicateLabel, std::wstring(wanted).c_str());
         }
     }
     ScriptLabel* label = NewLabel(name, length);
-    if (!label) return Fail;
+    if (!label) return ExecResult::Fail;
     label->Predecessor = g_last;
     if (g_last) g_last->Successor = label; else g_first = label;
     g_last = label;
     if (length == 17 && _wcsnicmp(name, L"OnClipboardChange", 17) == 0) g_clipboardWatch = label;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ScriptLabel* LookupLabel(const wchar_t* name) {
@@ -66,12 +67,12 @@ ExecResult PointWaitingLabels(ScriptLine* line) {
     ScriptLabel* label = g_last;
     while (label && !label->Line) label = label->Predecessor;
     ScriptLabel* waiting = label ? label->Successor : g_first;
-    if (!waiting) return Ok;
+    if (!waiting) return ExecResult::Ok;
     if (line->Command == CmdBlockBegin && line->LoadValue == 1)
-        return ReportLoadError(L"A label must not point to a function.");
-    if (line->Command == CmdElse) return ReportLoadError(L"A label must not point to an ELSE.");
+        return ReportLoadError(Msg::LabelAtFunction);
+    if (line->Command == CmdElse) return ReportLoadError(Msg::LabelAtElse);
     if (line->Command == CmdBlockEnd)
-        return ReportLoadError(L"A label must not point to the end of a block. For loops, use Continue vs. Goto.");
+        return ReportLoadError(Msg::LabelAtBlockEnd);
     for (; waiting; waiting = waiting->Successor) waiting->Line = line;
-    return Ok;
+    return ExecResult::Ok;
 }

@@ -2,7 +2,7 @@
 // Labels: named places in the line list, created while the script is read.
 #include <cstddef>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 
 struct ScriptLine;
 

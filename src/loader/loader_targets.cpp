@@ -55,7 +55,7 @@ public:
                 return ::AppendLine(CmdSend, args, 1, argMarks);
             }
         }
-        return Fail;
+        return ExecResult::Fail;
     }
 
     bool PreviousLineIsIfWinActive() override {
@@ -70,10 +70,10 @@ public:
     bool HotkeyHasVariantForCurrentCriteria(int) override { return false; }
     void SetHotkeyAltTabAction(int, uint16_t) override {}
     bool AddHotkeyVariant(int, bool) override { return false; }
-    ExecResult CreateHotkey(const wchar_t*, size_t, uint16_t) override { return Ok; }
+    ExecResult CreateHotkey(const wchar_t*, size_t, uint16_t) override { return ExecResult::Ok; }
     uint16_t AltTabActionOf(const wchar_t*, size_t) override { return 0; }
     ExecResult CreateHotstring(const wchar_t*, size_t, const wchar_t*, size_t, const wchar_t*, size_t, bool) override {
-        return Ok;
+        return ExecResult::Ok;
     }
     uint8_t KeyNameToCode(const wchar_t* name, size_t length) override {
         return LookupVkByName(name, length, true, false, GetKeyboardLayout(0), nullptr);

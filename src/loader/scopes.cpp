@@ -1,6 +1,7 @@
 // Which variable a name denotes: the scope rules for load time and run time, creating
 // variables, and names built at run time.
 #include "loader/scopes.h"
+#include "base/messages.h"
 #include "loader/reader.h"
 
 #include <cstdlib>
@@ -91,7 +92,7 @@ bool AppendVarText(ScriptVar& var, wchar_t* name, size_t& used) {
 ScriptVar* DynamicVarError(ScriptLine* line, const wchar_t* message, const LineArg& arg) {
     std::wstring text = message;
     text += RunTimeSuffix;
-    ReportLineError(line, text.c_str(), ErrorKind::Error, arg.Text);
+    (void)ReportLineError(line, text.c_str(), ErrorKind::Error, arg.Text);
     return nullptr;
 }
 
@@ -111,8 +112,8 @@ ExecResult ReportScopeError(const wchar_t* message, const wchar_t* detail, bool 
     if (!atRunTime) return ReportLoadError(message, detail);
     ScriptLine* line = g_reportLine;
     if (!line && VariableHooks().ErrorLine) line = VariableHooks().ErrorLine();
-    ReportLineError(line, message, ErrorKind::Error, detail);
-    return Fail;
+    (void)ReportLineError(line, message, ErrorKind::Error, detail);
+    return ExecResult::Fail;
 }
 
 bool EqualsWordNoCase(const wchar_t* s, size_t n, const wchar_t* word) {
@@ -181,12 +182,12 @@ ScriptVar* CreateVariable(const wchar_t* name, size_t length, int position, VarS
     const bool runTime = AtRunTime();
     if (!name) name = L"";
     if (length > MaxVarNameLength) {
-        ReportScopeError(runTime ? L"Variable name too long.  The current thread will exit." : L"Variable name too long.",
+        (void)ReportScopeError(runTime ? ThreadExitText(Msg::VariableNameTooLong) : MessageText(Msg::VariableNameTooLong),
                          std::wstring(name, length).c_str(), runTime);
         return nullptr;
     }
     if (length == 0) {
-        ReportIllegalName(name, length, runTime, NameKind::Variable);
+        (void)ReportIllegalName(name, length, runTime, NameKind::Variable);
         return nullptr;
     }
     if (!IsValidName(name, length, runTime, NameKind::Variable)) return nullptr;
@@ -213,7 +214,7 @@ ScriptVar* CreateVariable(const wchar_t* name, size_t length, int position, VarS
     if (!copy) return nullptr;
     void* block = arena.Allocate(sizeof(ScriptVar));
     if (!block) {
-        ReportScopeError(runTime ? L"Out of memory.  The current thread will exit." : L"Out of memory.", nullptr, runTime);
+        (void)ReportScopeError(runTime ? ThreadExitText(Msg::OutOfMemory) : MessageText(Msg::OutOfMemory), nullptr, runTime);
         return nullptr;
     }
     auto* var = new (block) ScriptVar;
@@ -225,7 +226,7 @@ ScriptVar* CreateVariable(const wchar_t* name, size_t length, int position, VarS
         if (info.Kind == KindBuiltIn) var->Getter = info.Getter;
     }
     if (scope == VarScope::Local && func->ScopeMode == ScopeAssumeStatic) var->Attributes |= FlagStatic;
-    if (InsertIntoList(list, var, position) != Ok) return nullptr;
+    if (InsertIntoList(list, var, position) != ExecResult::Ok) return nullptr;
     return var;
 }
 
@@ -267,14 +268,12 @@ ScriptVar* ResolveDynamicVar(ScriptLine* line, int argIndex) {
     if (fits && at < n) appendLiteral(at, n);
     if (!fits)
         return DynamicVarError(line,
-                               L"This dynamically built variable name is too long.  If this variable was not "
-                               L"intended to be dynamic, remove the % symbols from it.",
+                               MessageText(Msg::DynamicNameTooLong),
                                arg);
     name[used] = L'\0';
     if (used == 0)
         return DynamicVarError(line,
-                               L"This dynamic variable is blank. If this variable was not intended to be dynamic, "
-                               L"remove the % symbols from it.",
+                               MessageText(Msg::DynamicNameBlank),
                                arg);
     if (!IsValidName(name, used, true, NameKind::Variable)) return nullptr;
 
@@ -299,7 +298,7 @@ ScriptVar* ResolveDynamicVar(ScriptLine* line, int argIndex) {
     const bool output = arg.Kind == WriteVarArg ||
                         (arg.Kind == PlainTextArg && IsOutputVarParam(line->Command, argIndex + 1));
     if (output && (var->Resolved()->Kind == KindClipboardAll || var->Resolved()->Kind == KindBuiltIn))
-        return DynamicVarError(line, L"Not allowed as an output variable.", arg);
+        return DynamicVarError(line, MessageText(Msg::NotAnOutputVariable), arg);
     return var;
 }
 

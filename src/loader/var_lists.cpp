@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/messages.h"
 #include "loader/functions.h"
 #include "loader/scopes.h"
 #include "loader/scopes_internal.h"
@@ -129,7 +130,7 @@ uint32_t LowerBound(ScriptVar* const* list, uint32_t count, const wchar_t* name,
 
 ExecResult OutOfMemory() {
     const bool runTime = AtRunTime();
-    return ReportScopeError(runTime ? L"Out of memory.  The current thread will exit." : L"Out of memory.", nullptr,
+    return ReportScopeError(runTime ? ThreadExitText(Msg::OutOfMemory) : MessageText(Msg::OutOfMemory), nullptr,
                             runTime);
 }
 
@@ -186,7 +187,7 @@ ExecResult InsertIntoList(const VarList& list, ScriptVar* var, int position) {
         std::memmove(at + 1, at, (list.VarTotal - uint32_t(position)) * sizeof(ScriptVar*));
         *at = var;
         ++list.VarTotal;
-        return Ok;
+        return ExecResult::Ok;
     }
     if (list.RecentVarCount >= RecentVarsCapacity) {
         // A merge that failed for want of memory earlier: the list must have room now.
@@ -199,7 +200,7 @@ ExecResult InsertIntoList(const VarList& list, ScriptVar* var, int position) {
     ++list.RecentVarCount;
     // A merge that cannot get memory now is tried again by the next insertion.
     if (list.RecentVarCount == RecentVarsCapacity) MergeRecent(list);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 void ReleaseList(const VarList& list) {
