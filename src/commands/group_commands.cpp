@@ -12,7 +12,7 @@
 #include "events/wait_condition.h"
 #include "exec/execute_lines.h"
 #include "exec/prepare_args.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/line_construction.h"
 #include "loader/script_line.h"
 #include "windows/command_support.h"
