@@ -19,34 +19,39 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.drive    steps for win_driver.exe, run beside the script (find its main window, post
                 messages, read its text area, start more copies, count tray icons)
   NAME.drive.out  what the driver is expected to print (empty when absent)
-<<<<<<< HEAD
+  NAME.keys     host-side steps run beside the script with real X input (xdotool, XTEST):
+                  start notepad       start Wine's Notepad (ended with the test)
+                  focus TITLE         give X focus to the window titled TITLE (waits for it)
+                  focusscript         the same for the script's main window (shown by the script)
+                  waitfile NAME [S]   until the script has written NAME beside its executable
+                  xdo ARGS...         run xdotool with ARGS
+                  type TEXT           type TEXT exactly as written (spaces and all)
+                  sleep MS
+                  driver STEP         one win_driver step, its output printed
+  NAME.keys.out what the key steps print (empty when absent)
   NAME.identity a path relative to the packed executable's folder: the executable is packed to
                 present itself as that path (--identity), and the driver finds its main
                 window by that title
   NAME.run      the script runs through "./zorbin run" as a user runs it, not packed beside
                 the test's output (no .pack, .truncate, .winpack, .dialogs or .drive); the
                 test fails when the run leaves any file beside the script
-=======
   NAME.beside   programs started before the script and ended after it, one per line: a test
                 tool's name (win_fixture) or a program of Wine's (notepad), then its arguments;
                 the script waits for their windows itself (WinWait)
->>>>>>> main
 A folder holding a file named "runtime" uses the runtime it names instead of zorbin.exe
 (for example "zorbin-loaddump", the test-only build that prints what the loader made).
 A folder holding a file named "serial" runs its tests one at a time, after the others:
 they touch the keyboard, mouse or focus.
 
-<<<<<<< HEAD
-In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it,
-and %SOURCEDIR% for the folder of the test's script (where the files it includes are).
-=======
 Launcher tests live in tests/launcher/NAME.sh: bash scripts that drive ./zorbin itself (runs at
 once, the set-up steps). Each runs in a fresh folder of its own (its working directory) with
 ZORBIN naming the checkout's ./zorbin and DISPLAY the tests' display; its standard output is
 compared with NAME.out and it must exit 0 (NAME.timeout as above, 120 s when absent).
 
-In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it.
->>>>>>> main
+The manual's runnable examples (docs/**/*.md, see doc_examples.py) run as script tests too.
+
+In expected texts, %SCRIPTDIR% stands for the packed executable's folder as Windows sees it,
+and %SOURCEDIR% for the folder of the test's script (where the files it includes are).
 The last line printed is "N passed, M failed" (", K skipped" when any were skipped).
 """
 import argparse
@@ -63,6 +68,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from doc_examples import write_examples
+
 
 class Result:
     def __init__(self, name, status, detail=""):
@@ -73,10 +80,26 @@ def wine_path(path: Path) -> str:
     return "Z:" + str(path.resolve()).replace("/", "\\")
 
 
+def display_in_use(n):
+    """A display whose lock names a live process is someone's; a lock left by a server that
+    was killed is not (Xvfb itself takes such a display over)."""
+    try:
+        pid = int(Path(f"/tmp/.X{n}-lock").read_text().strip())
+    except (OSError, ValueError):
+        return os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}")
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
 def start_display():
     """An Xvfb display of the tests' own, so that they never touch the user's."""
     for n in range(120, 220):
-        if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+        if display_in_use(n):
             continue
         proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -91,7 +114,7 @@ def start_display():
     raise SystemExit("could not start Xvfb")
 
 
-def run_process(cmd, env, timeout, beside=None):
+def run_process(cmd, env, timeout, beside=None, cwd=None):
     """Runs cmd in its own process group; returns (code, stdout, stderr, timed_out).
 
     `beside`, when given, is called once cmd has started (the desktop driver) and may take
@@ -101,7 +124,7 @@ def run_process(cmd, env, timeout, beside=None):
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         start = time.monotonic()
         proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                start_new_session=True)
+                                start_new_session=True, cwd=cwd)
         timed_out = False
         if beside:
             beside()
@@ -118,6 +141,9 @@ def run_process(cmd, env, timeout, beside=None):
 
 def normalise(data: bytes, script_dir_win: str, source_dir_win: str = "") -> str:
     text = data.decode("utf-8", errors="replace").replace("\r\n", "\n")
+    # Wine's notice when a file dialog reads the Z: drive's volume label: not the program's.
+    text = "".join(l for l in text.splitlines(keepends=True)
+                   if not l.startswith("wine: Read access denied for device"))
     if script_dir_win:
         text = text.replace(script_dir_win, "%SCRIPTDIR%")
     if source_dir_win:
@@ -163,6 +189,32 @@ class Runner:
         if timed_out or (code != 0 and not any(r.status == "fail" for r in results)):
             tail = "\n".join(text.splitlines()[-30:]) + err.decode("utf-8", errors="replace")[-2000:]
             results.append(Result("unit_tests", "fail", f"exit code {code}{' (timed out)' if timed_out else ''}\n{tail}"))
+        return results
+
+    # ---------------------------------------------------------------- editor grammar
+    def grammar_tests(self):
+        """The editor grammar's tokens for a table of lines and for the manual's examples."""
+        modules = self.root / "build" / "node" / "node_modules"
+        if not (modules / "vscode-textmate").exists() or not (modules / "vscode-oniguruma").exists():
+            modules.parent.mkdir(parents=True, exist_ok=True)
+            code, _, err, _ = run_process(["npm", "install", "--silent", "--no-audit", "--no-fund",
+                                           "vscode-textmate@9", "vscode-oniguruma@2"],
+                                          dict(self.env), 300, cwd=modules.parent)
+            if code != 0:
+                return [Result("grammar", "fail", "npm install failed: " + err.decode(errors="replace")[-2000:])]
+        env = dict(self.env, NODE_PATH=str(modules))
+        grammar = self.root / "editors" / "vscode" / "syntaxes" / "zorbin.tmLanguage.json"
+        code, out, err, _ = run_process(["node", str(self.root / "tests" / "grammar" / "grammar_test.js"),
+                                         str(grammar), str(self.root / "build" / "doc-examples")], env, 120)
+        results = []
+        for line in out.decode(errors="replace").splitlines():
+            status, _, rest = line.partition(" ")
+            name, _, why = rest.partition(": ")
+            if status in ("PASS", "FAIL"):
+                results.append(Result("grammar: " + (name if status == "PASS" else rest.split(":")[0]),
+                                      "pass" if status == "PASS" else "fail", why if status == "FAIL" else ""))
+        if code != 0 or not results:
+            results.append(Result("grammar", "fail", f"exit code {code}\n" + err.decode(errors="replace")[-2000:]))
         return results
 
     # ---------------------------------------------------------------- script tests
@@ -211,7 +263,7 @@ class Runner:
         return any((d / "serial").exists() for d in self.folders_of(script))
 
     def folders_of(self, script: Path):
-        base = self.root / "tests" / "scripts"
+        base = self.base_of(script)
         d = script.parent
         while True:
             yield d
@@ -226,9 +278,17 @@ class Runner:
                 return self.win / (marker.read_text().strip() + ".exe")
         return self.win / "zorbin.exe"
 
+    def base_of(self, script: Path) -> Path:
+        docs = self.root / "build" / "doc-examples"
+        return docs if docs in script.parents else self.root / "tests" / "scripts"
+
     def run_script(self, script: Path) -> Result:
-        rel = script.relative_to(self.root / "tests" / "scripts")
+        base = self.base_of(script)
+        rel = script.relative_to(base)
         name = str(rel.with_suffix(""))
+        if base.name == "doc-examples":
+            name = "docs/" + name
+            rel = Path("docs") / rel
         stem = script.with_suffix("")
         side = lambda ext: Path(str(stem) + ext)
         if side(".skip").exists():
@@ -278,6 +338,9 @@ class Runner:
                 if presented:
                     driver += ["--title", wine_path(presented)]
                 driven["result"] = run_process(driver, self.env, timeout)
+        if side(".keys").exists():
+            def beside():
+                driven["keys"] = self.run_keys(side(".keys"), exe, exe_dir, timeout)
         companions = self.start_beside(side(".beside")) if side(".beside").exists() else []
         try:
             code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
@@ -299,6 +362,14 @@ class Runner:
                     side(".drive.out").write_text(actual, encoding="utf-8")
                 else:
                     problems.append(diff(expected, actual, "driver output") or "driver output differs")
+        if "keys" in driven:
+            expected = side(".keys.out").read_text(encoding="utf-8") if side(".keys.out").exists() else ""
+            actual = driven["keys"]
+            if actual != expected:
+                if self.accept:
+                    side(".keys.out").write_text(actual, encoding="utf-8")
+                else:
+                    problems.append(diff(expected, actual, "key steps output") or "key steps output differs")
         self.compare_outcome(side, code, out, err, timed_out, timeout, script_dir, wine_path(script.parent), problems)
         if dialogs_expected:
             actual = normalise(log.read_bytes(), script_dir, wine_path(script.parent)) if log.exists() else ""
@@ -354,6 +425,71 @@ class Runner:
         return procs
 
 
+    def run_keys(self, steps_file: Path, exe: Path, exe_dir: Path, timeout: float) -> str:
+        """Runs the host-side key steps; returns what they printed."""
+        out = []
+        helpers = []
+        deadline = time.monotonic() + timeout
+        xdo = lambda *args: subprocess.run(["xdotool", *args], env=self.env, stdout=subprocess.PIPE,
+                                           stderr=subprocess.DEVNULL, timeout=max(1.0, deadline - time.monotonic()))
+        try:
+            for raw in steps_file.read_text().splitlines():
+                line = raw.strip()
+                if not line or line.startswith(";"):
+                    continue
+                step, _, rest = line.partition(" ")
+                if step == "start" and rest == "notepad":
+                    helpers.append(subprocess.Popen(["wine", "notepad"], env=self.env, stdin=subprocess.DEVNULL,
+                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                                    start_new_session=True))
+                elif step in ("focus", "focusscript"):
+                    # focusscript: the script's main window, titled with the executable's path.
+                    pattern = re.escape(exe.name) + "$" if step == "focusscript" else "^" + re.escape(rest) + "$"
+                    found = None
+                    while time.monotonic() < deadline and not found:
+                        r = xdo("search", "--onlyvisible", "--name", pattern)
+                        ids = r.stdout.split()
+                        if ids:
+                            found = ids[0].decode()
+                        else:
+                            time.sleep(0.1)
+                    if not found:
+                        out.append(f"keys: no window {rest or exe.name}")
+                        continue
+                    xdo("windowactivate", "--sync", found)
+                    xdo("windowfocus", "--sync", found)
+                elif step == "waitfile":
+                    name, _, secs = rest.partition(" ")
+                    limit = time.monotonic() + (float(secs) if secs else 15.0)
+                    while not (exe_dir / name).exists() and time.monotonic() < min(limit, deadline):
+                        time.sleep(0.05)
+                    if not (exe_dir / name).exists():
+                        out.append(f"keys: {name} did not appear")
+                elif step == "xdo":
+                    xdo(*rest.split())
+                elif step == "type":
+                    xdo("type", "--delay", "40", "--", rest)
+                elif step == "sleep":
+                    time.sleep(int(rest) / 1000)
+                elif step == "driver":
+                    with tempfile.NamedTemporaryFile("w", suffix=".steps", delete=False, dir=exe_dir) as f:
+                        f.write(rest + "\n")
+                    code, dout, _, _ = run_process(["wine", str(self.win / "win_driver.exe"), "--exe", wine_path(exe),
+                                                    "--steps", wine_path(Path(f.name))], self.env, 20)
+                    os.unlink(f.name)
+                    out.append(normalise(dout, wine_path(exe_dir)).rstrip("\n"))
+                else:
+                    out.append(f"keys: unknown step {step}")
+        finally:
+            for helper in helpers:
+                try:
+                    os.killpg(helper.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                helper.wait()
+        return "".join(line + "\n" for line in out)
+
+
 def failure_excerpt(text: str, test: str) -> str:
     lines = text.splitlines()
     start = next((i for i, l in enumerate(lines) if l.startswith("[ RUN      ] " + test)), None)
@@ -389,11 +525,14 @@ def main():
     results = []
     started = time.time()
     try:
-        scripts = runner.script_tests()
+        scripts = runner.script_tests() + write_examples(root)
         if opts.filters:
             scripts = [s for s in scripts if any(f in str(s) for f in opts.filters)]
+            if "grammar" in opts.filters:
+                results += runner.grammar_tests()
         else:
             results += runner.unit_tests(opts.unit_filter)
+            results += runner.grammar_tests()
         launchers = runner.launcher_tests()
         if opts.filters:
             launchers = [t for t in launchers if any(f in "launcher/" + t.stem for f in opts.filters)]

@@ -1,4 +1,8 @@
-#include "commands/file_append.h"
+// FileAppend [, Text, Filename, Encoding]: text appended to a file (created when missing) in
+// an encoding, or to standard output; a clipboard image written as a binary file. Sets
+// ErrorLevel; Fail only after a reported error.
+#include "commands/command_routines.h"
+#include "base/messages.h"
 
 #include <windows.h>
 
@@ -9,9 +13,10 @@
 
 #include "commands/text_stream.h"
 #include "core/error_report.h"
-#include "core/std_streams.h"
+#include "base/std_streams.h"
 #include "events/thread_state.h"
-#include "exec/command_routines.h"
+#include "commands/command_routines.h"
+#include "values/error_level.h"
 #include "exec/loop_items.h"
 #include "exec/option_words.h"
 #include "exec/prepare_args.h"
@@ -43,12 +48,12 @@ int FormatGroup(UINT format) {
 // The clipboard image format: records of format number, block size and block, ended by a
 // zero format number.
 ExecResult SaveClipboardToFile(ScriptLine* line, const wchar_t* name) {
-    if (!OpenClipboard(nullptr)) return ReportLineError(line, L"Can't open clipboard for reading.");
+    if (!OpenClipboard(nullptr)) return ReportLineError(line, Msg::ClipboardOpenFailed);
     SetErrorLevel(true);
     HANDLE file = CreateNewFile(name);
     if (file == INVALID_HANDLE_VALUE) {
         CloseClipboard();
-        return Ok;
+        return ExecResult::Ok;
     }
     bool groupSeen[4] = {};
     bool writeFailed = false;
@@ -78,19 +83,19 @@ ExecResult SaveClipboardToFile(ScriptLine* line, const wchar_t* name) {
         if (WriteAll(file, &end, sizeof(end))) SetErrorLevel(false);
     }
     CloseHandle(file);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult WriteClipImage(ScriptVar& image, const wchar_t* name) {
     HANDLE file = CreateNewFile(name);
     if (file == INVALID_HANDLE_VALUE) {
         SetErrorLevel(true);
-        return Ok;
+        return ExecResult::Ok;
     }
     ScriptVar* target = image.Resolved();
     SetErrorLevel(!WriteAll(file, target->Contents, target->ByteLength));
     CloseHandle(file);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 }  // namespace
@@ -107,14 +112,14 @@ ExecResult FileAppendCommand(ScriptLine* line) {
         loop = thread.LoopReadLine;
         if (!loop || !loop->OutputFileName[0]) {
             SetErrorLevel(true);
-            return Ok;
+            return ExecResult::Ok;
         }
         name = loop->OutputFileName;
     }
 
     if (name == L"*") {
         SetErrorLevel(!WriteStdOut(text, int(length)));
-        return Ok;
+        return ExecResult::Ok;
     }
     const bool binary = name[0] == L'*';
     if (binary) name.remove_prefix(1);
@@ -133,7 +138,7 @@ ExecResult FileAppendCommand(ScriptLine* line) {
         encoding = ParseFileEncoding(std::wstring_view(ArgText(2), ArgLength(line, 2)));
         if (encoding == EncodingInvalid) {
             SetErrorLevel(true);
-            return Ok;
+            return ExecResult::Ok;
         }
     }
     uint32_t flags = ModeAppend | (translate ? uint32_t(TranslateCrlf) : 0u);
@@ -144,17 +149,17 @@ ExecResult FileAppendCommand(ScriptLine* line) {
         // The loop's output file stays open until the loop ends.
         if (!loop->OutputFile.IsOpen() && !OpenText(loop->OutputFile, fileName.c_str(), flags, uint32_t(encoding))) {
             SetErrorLevel(true);
-            return Ok;
+            return ExecResult::Ok;
         }
         SetErrorLevel(loop->OutputFile.WriteText(text, length) == 0);
-        return Ok;
+        return ExecResult::Ok;
     }
 
     TextFile file;
     if (!OpenText(file, fileName.c_str(), flags, uint32_t(encoding))) {
         SetErrorLevel(true);
-        return Ok;
+        return ExecResult::Ok;
     }
     SetErrorLevel(file.WriteText(text, length) == 0);
-    return Ok;
+    return ExecResult::Ok;
 }

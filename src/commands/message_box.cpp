@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/command_routines.h"
 #include "commands/modal_dialog.h"
 #include "events/thread_state.h"
 #include "exec/prepare_args.h"

@@ -3,15 +3,9 @@
 // at most seven open at once, interruptible while open, ended by its time-out.
 #include <windows.h>
 
-#include "core/exec_result.h"
-
-struct ScriptLine;
-
 constexpr int MsgBoxTimedOut = -2;
 
 // The button pressed, MsgBoxTimedOut, or 0 when no box could be shown. `timeoutSeconds` of 0
 // means none. The answer is also left in the current thread's LastMsgBoxAnswer.
 int ShowMessageBox(const wchar_t* text, UINT options, const wchar_t* title, double timeoutSeconds, HWND owner);
 
-// MsgBox [, Options, Title, Text, Timeout], or MsgBox, Text.
-ExecResult MsgBoxCommand(ScriptLine* line);

@@ -1,4 +1,5 @@
 #include "commands/process_commands.h"
+#include "base/messages.h"
 
 #include <tlhelp32.h>
 
@@ -7,8 +8,10 @@
 #include "commands/launch_program.h"
 #include "core/error_report.h"
 #include "events/message_pump.h"
+#include "events/wait_condition.h"
 #include "events/thread_state.h"
-#include "exec/command_routines.h"
+#include "commands/command_routines.h"
+#include "values/error_level.h"
 #include "exec/option_words.h"
 #include "exec/prepare_args.h"
 #include "loader/command_table.h"
@@ -59,8 +62,9 @@ const wchar_t* FileNamePart(const wchar_t* path) {
     return name;
 }
 
-// Waits by pumping until `done` holds, testing about every ProcessPollMs; a negative
-// `timeoutMs` waits for ever. True when the condition came to hold.
+// Process Wait and WaitClose look for the process about every ProcessPollMs (a snapshot of
+// every process is too costly for each pump tick); a negative `timeoutMs` waits for ever.
+// True when the condition came to hold.
 template <typename Condition>
 bool PumpUntil(Condition done, int64_t timeoutMs) {
     const DWORD start = GetTickCount();
@@ -158,8 +162,13 @@ DWORD FindProcess(const wchar_t* text, std::wstring* name) {
     return found;
 }
 
-ExecResult RunCommand(ScriptLine* line) {
-    const bool wait = line->Command == CmdRunWait;
+namespace {
+
+// Run and RunWait: RunWait waits for the program and puts its exit code in ErrorLevel.
+enum class RunWaits : bool { No, Yes };
+
+ExecResult RunProgram(ScriptLine* line, RunWaits waits) {
+    const bool wait = waits == RunWaits::Yes;
     const wchar_t* options = ArgText(2);
     const bool useErrorLevel = HasUseErrorLevel(options);
     // The texts are copied: threads that run during the wait expand lines of their own.
@@ -191,13 +200,18 @@ ExecResult RunCommand(ScriptLine* line) {
         SetErrorLevelNumber(0);
         return ExecResult::Ok;
     }
-    (void)PumpUntil([process] { return ProcessHasEnded(process); }, -1);
+    (void)WaitForCondition([process] { return ProcessHasEnded(process); }, -1, line);
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
     CloseHandle(process);
     SetErrorLevelNumber(int32_t(code));
     return ExecResult::Ok;
 }
+
+}  // namespace
+
+ExecResult RunCommand(ScriptLine* line) { return RunProgram(line, RunWaits::No); }
+ExecResult RunWaitCommand(ScriptLine* line) { return RunProgram(line, RunWaits::Yes); }
 
 ExecResult RunAsCommand(ScriptLine*) {
     RunAsCredentials& credentials = RunAsSettings();
@@ -210,7 +224,7 @@ ExecResult RunAsCommand(ScriptLine*) {
 ExecResult ProcessCommand(ScriptLine* line) {
     const int cmd = ParseProcessCmd(ArgText(0));
     if (cmd == ProcessInvalid)
-        return ReportLineError(line, L"Parameter #1 invalid  The current thread will exit.", ErrorKind::Error, ArgText(0));
+        return ReportThreadError(line, Msg::Param1Invalid, ArgText(0));
     const std::wstring which = ArgText(1);
     switch (cmd) {
         case ProcessExist:

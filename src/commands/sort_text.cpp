@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/messages.h"
 #include "commands/random.h"
 #include "commands/text_commands.h"
 #include "core/error_report.h"
@@ -137,7 +138,7 @@ SortOptions ParseSortOptions(std::wstring_view options) {
 ExecResult SortText(ScriptLine* line, std::wstring_view text, const SortOptions& options, SortCompareFunc compare,
                     void* context, RandomGenerator& random, SortResult& out) {
     out = SortResult{};
-    if (text.empty() || (options.UsesFunction && !compare)) return Ok;
+    if (text.empty() || (options.UsesFunction && !compare)) return ExecResult::Ok;
     const wchar_t delimiter = options.Delimiter;
 
     size_t itemCount = 1;
@@ -146,7 +147,7 @@ ExecResult SortText(ScriptLine* line, std::wstring_view text, const SortOptions&
     // and is written back after the sorted items.
     const bool keepTrailingDelimiter = !options.TrailingEmptyItem && text.back() == delimiter;
     if (keepTrailingDelimiter) --itemCount;
-    if (itemCount <= 1) return Ok;
+    if (itemCount <= 1) return ExecResult::Ok;
 
     // CR LF lines: the last item gets a CR too, so that an item keeps its CR wherever it is
     // sorted to; the borrowed CR is taken off the end of the output again.
@@ -196,9 +197,9 @@ ExecResult SortText(ScriptLine* line, std::wstring_view text, const SortOptions&
             out.SetsErrorLevel = true;
             out.ErrorLevel = dropped;
         }
-        return Ok;
+        return ExecResult::Ok;
     } catch (const std::bad_alloc&) {
         out = SortResult{};
-        return ReportLineError(line, L"Out of memory.  The current thread will exit.");
+        return ReportThreadError(line, Msg::OutOfMemory);
     }
 }

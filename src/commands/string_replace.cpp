@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/messages.h"
 #include "commands/text_commands.h"
 #include "core/error_report.h"
 
@@ -100,7 +101,7 @@ ExecResult StringReplace(ScriptLine* line, std::wstring_view source, std::wstrin
     out.Count = ReplaceText(source.data(), source.size(), search.data(), search.size(), replacement.data(),
                             replacement.size(), mode, all == ReplaceAllMode::FirstOnly ? 1 : -1, result,
                             resultLength);
-    if (!result) return ReportLineError(line, L"Out of memory.  The current thread will exit.");
+    if (!result) return ReportThreadError(line, Msg::OutOfMemory);
     out.Text = result;
     out.Length = resultLength;
     if (out.Count) out.HeapText = const_cast<wchar_t*>(result);
@@ -108,5 +109,5 @@ ExecResult StringReplace(ScriptLine* line, std::wstring_view source, std::wstrin
         out.ErrorLevel = int64_t(out.Count);
     else
         out.ErrorLevel = out.Count ? 0 : 1;
-    return Ok;
+    return ExecResult::Ok;
 }

@@ -1,5 +1,6 @@
 // Case-mode comparison and search shared by the text commands, and StringSplit.
 #include "commands/text_commands.h"
+#include "base/messages.h"
 
 #include <windows.h>
 
@@ -73,11 +74,11 @@ ExecResult StringSplit(ScriptLine* line, std::wstring_view source, std::wstring_
                        std::wstring_view omitChars, std::vector<std::wstring_view>& pieces) {
     pieces.clear();
     try {
-        if (source.empty()) return Ok;
+        if (source.empty()) return ExecResult::Ok;
         if (delimiters.empty()) {
             for (size_t i = 0; i < source.size(); ++i)
                 if (omitChars.find(source[i]) == std::wstring_view::npos) pieces.push_back(source.substr(i, 1));
-            return Ok;
+            return ExecResult::Ok;
         }
         for (size_t start = 0;;) {
             const size_t end = source.find_first_of(delimiters, start);
@@ -95,9 +96,9 @@ ExecResult StringSplit(ScriptLine* line, std::wstring_view source, std::wstring_
             if (end == std::wstring_view::npos) break;
             start = end + 1;
         }
-        return Ok;
+        return ExecResult::Ok;
     } catch (const std::bad_alloc&) {
         pieces.clear();
-        return ReportLineError(line, L"Out of memory.  The current thread will exit.");
+        return ReportThreadError(line, Msg::OutOfMemory);
     }
 }

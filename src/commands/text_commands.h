@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 
 struct ScriptLine;
 class RandomGenerator;

@@ -193,15 +193,15 @@ ExecResult DerefText(std::wstring_view text, const DerefSyntax& syntax, std::wst
                 break;
             }
             const std::wstring_view name = text.substr(i + 1, end - i - 1);
-            if (!name.empty() && syntax.VariableText && syntax.VariableText(name, out, syntax.Context) == Fail)
-                return Fail;
+            if (!name.empty() && syntax.VariableText && syntax.VariableText(name, out, syntax.Context) == ExecResult::Fail)
+                return ExecResult::Fail;
             i = end + 1;
         } else {
             out += c;
             ++i;
         }
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 std::wstring HtmlEscape(std::wstring_view text, int flags) {
@@ -265,46 +265,46 @@ ExecResult Transform(std::wstring_view subCommand, std::wstring_view value1, std
     const TransformCommand command = TransformCommandOf(subCommand);
     switch (command) {
         case TransformUnknown:
-            return Ok;
+            return ExecResult::Ok;
         case TransformAsc:
             if (!value1.empty()) SetInteger(out, int64_t(uint16_t(value1[0])));
-            return Ok;
+            return ExecResult::Ok;
         case TransformChr: {
             const int32_t code = SmallInteger(value1);
             if (code > 0 && code <= 0xFFFF) SetText(out, std::wstring(1, wchar_t(code)));
-            return Ok;
+            return ExecResult::Ok;
         }
         case TransformDeref: {
             std::wstring text;
-            if (DerefText(value1, syntax, text) == Fail) return Fail;
+            if (DerefText(value1, syntax, text) == ExecResult::Fail) return ExecResult::Fail;
             SetText(out, std::move(text));
-            return Ok;
+            return ExecResult::Ok;
         }
         case TransformHtml:
             SetText(out, HtmlEscape(value1, value2.empty() ? 1 : SmallInteger(value2)));
-            return Ok;
+            return ExecResult::Ok;
         case TransformToCodePage:
             ToCodePage(value2, SmallInteger(value1), out);
-            return Ok;
+            return ExecResult::Ok;
         case TransformFromCodePage:
             FromCodePage(value2, SmallInteger(value1), out);
-            return Ok;
+            return ExecResult::Ok;
         case TransformMod: {
             const double divisor = TextToFloat(value2);
-            if (divisor == 0.0) return Ok;
+            if (divisor == 0.0) return ExecResult::Ok;
             const double remainder = std::fmod(TextToFloat(value1), divisor);
             if (WrittenAsFloat(value1) || WrittenAsFloat(value2))
                 SetFloat(out, remainder);
             else
                 SetInteger(out, SaturateToInt64(remainder));
-            return Ok;
+            return ExecResult::Ok;
         }
         case TransformPow: {
             const double base = TextToFloat(value1), exponent = TextToFloat(value2);
-            if (base == 0.0 && exponent < 0) return Ok;
+            if (base == 0.0 && exponent < 0) return ExecResult::Ok;
             double result;
             if (base < 0) {
-                if (std::floor(exponent) != exponent) return Ok;
+                if (std::floor(exponent) != exponent) return ExecResult::Ok;
                 result = std::pow(-base, exponent);
                 if (std::fmod(exponent, 2.0) != 0.0) result = -result;
             } else {
@@ -315,18 +315,18 @@ ExecResult Transform(std::wstring_view subCommand, std::wstring_view value1, std
             else
                 // A whole power: rounding guards against a last-bit error of the library.
                 SetInteger(out, SaturateToInt64(std::round(result)));
-            return Ok;
+            return ExecResult::Ok;
         }
         case TransformExp:
             SetFloat(out, std::exp(TextToFloat(value1)));
-            return Ok;
+            return ExecResult::Ok;
         case TransformSqrt:
         case TransformLog:
         case TransformLn: {
             const double x = TextToFloat(value1);
-            if (x < 0) return Ok;
+            if (x < 0) return ExecResult::Ok;
             SetFloat(out, command == TransformSqrt ? std::sqrt(x) : command == TransformLog ? std::log10(x) : std::log(x));
-            return Ok;
+            return ExecResult::Ok;
         }
         case TransformRound: {
             const int32_t places = SmallInteger(value2);
@@ -339,7 +339,7 @@ ExecResult Transform(std::wstring_view subCommand, std::wstring_view value1, std
             else
                 // Whole by construction; rounding keeps a quotient like 12 / 0.01 whole.
                 SetInteger(out, SaturateToInt64(std::round(result)));
-            return Ok;
+            return ExecResult::Ok;
         }
         case TransformCeil:
         case TransformFloor: {
@@ -348,56 +348,56 @@ ExecResult Transform(std::wstring_view subCommand, std::wstring_view value1, std
             // A result just below a whole number must not lose 1 when truncated.
             whole += whole < 0 ? -0.2 : 0.2;
             SetInteger(out, SaturateToInt64(whole));
-            return Ok;
+            return ExecResult::Ok;
         }
         case TransformAbs: {
             size_t start = 0;
             while (start < value1.size() && (value1[start] == L' ' || value1[start] == L'\t')) ++start;
             if (start < value1.size() && value1[start] == L'-') ++start;
             SetText(out, std::wstring(value1.substr(start)));
-            return Ok;
+            return ExecResult::Ok;
         }
         case TransformSin:
             SetFloat(out, std::sin(TextToFloat(value1)));
-            return Ok;
+            return ExecResult::Ok;
         case TransformCos:
             SetFloat(out, std::cos(TextToFloat(value1)));
-            return Ok;
+            return ExecResult::Ok;
         case TransformTan:
             SetFloat(out, std::tan(TextToFloat(value1)));
-            return Ok;
+            return ExecResult::Ok;
         case TransformASin:
         case TransformACos: {
             const double x = TextToFloat(value1);
-            if (x < -1.0 || x > 1.0) return Ok;
+            if (x < -1.0 || x > 1.0) return ExecResult::Ok;
             SetFloat(out, command == TransformASin ? std::asin(x) : std::acos(x));
-            return Ok;
+            return ExecResult::Ok;
         }
         case TransformATan:
             SetFloat(out, std::atan(TextToFloat(value1)));
-            return Ok;
+            return ExecResult::Ok;
         case TransformBitAnd:
             SetInteger(out, TextToInteger(value1) & TextToInteger(value2));
-            return Ok;
+            return ExecResult::Ok;
         case TransformBitOr:
             SetInteger(out, TextToInteger(value1) | TextToInteger(value2));
-            return Ok;
+            return ExecResult::Ok;
         case TransformBitXOr:
             SetInteger(out, TextToInteger(value1) ^ TextToInteger(value2));
-            return Ok;
+            return ExecResult::Ok;
         case TransformBitNot: {
             const uint64_t value = uint64_t(TextToInteger(value1));
             // A value that fits in 32 bits is complemented as a 32-bit unsigned number, so
             // that BitNot of 0 is 4294967295 rather than -1.
             SetInteger(out, value >> 32 ? int64_t(~value) : int64_t(uint32_t(~uint32_t(value))));
-            return Ok;
+            return ExecResult::Ok;
         }
         case TransformBitShiftLeft:
             SetInteger(out, ShiftLeft(TextToInteger(value1), SmallInteger(value2)));
-            return Ok;
+            return ExecResult::Ok;
         case TransformBitShiftRight:
             SetInteger(out, ShiftRightArithmetic(TextToInteger(value1), SmallInteger(value2)));
-            return Ok;
+            return ExecResult::Ok;
     }
-    return Ok;
+    return ExecResult::Ok;
 }

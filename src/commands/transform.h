@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 
 struct ScriptLine;
 

@@ -1,4 +1,5 @@
 #include "core/arena.h"
+#include "base/messages.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +54,7 @@ wchar_t* PermArena::CopyText(const wchar_t* text, ptrdiff_t length) {
     size_t bytes = (chars + 1) * sizeof(wchar_t);
     auto* copy = bytes <= ArenaChunkBytes ? static_cast<wchar_t*>(Allocate(bytes)) : nullptr;
     if (!copy) {
-        ReportLoadError(L"Out of memory.", text);
+        (void)ReportLoadError(Msg::OutOfMemory, text);
         return nullptr;
     }
     std::memcpy(copy, text, chars * sizeof(wchar_t));

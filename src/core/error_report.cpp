@@ -1,12 +1,13 @@
 #include "core/error_report.h"
+#include "base/messages.h"
 
 #include <windows.h>
 
 #include "core/exit.h"
 #include "core/line_render.h"
 #include "core/script_context.h"
-#include "core/std_streams.h"
-#include "core/text_builder.h"
+#include "base/std_streams.h"
+#include "base/text_builder.h"
 #include "loader/script_line.h"
 
 namespace {
@@ -18,8 +19,8 @@ constexpr size_t RowCut = 500;
 constexpr int ListingContext = 7;
 
 const wchar_t* ClosingSentence() {
-    return Script().StartedAsRestart ? L"The script was not reloaded; the old version will remain in effect."
-                                     : L"The program will exit.";
+    return Script().StartedAsRestart ? MessageText(Msg::ErrorClosingReload)
+                                     : MessageText(Msg::ErrorClosingLoad);
 }
 
 const wchar_t* SourceName(uint16_t index) {
@@ -97,7 +98,7 @@ ExecResult ReportLineError(ScriptLine* line, const wchar_t* message, ErrorKind k
         ShowErrorBox(out.Text());
     }
     if (kind == ErrorKind::Critical && Flags().ScriptIsRunning) RequestExit(ExitReason::Error, false, 0);
-    return kind == ErrorKind::Warning ? Ok : kind == ErrorKind::Critical ? Fatal : Fail;
+    return kind == ErrorKind::Warning ? ExecResult::Ok : kind == ErrorKind::Critical ? ExecResult::Fatal : ExecResult::Fail;
 }
 
 ExecResult ReportLoadError(const wchar_t* message, const wchar_t* detail) {
@@ -105,12 +106,12 @@ ExecResult ReportLoadError(const wchar_t* message, const wchar_t* detail) {
     if (!detail) detail = L"";
     ScriptContext& script = Script();
     if (script.PendingErrorLine) {
-        ReportLineError(script.PendingErrorLine, message, ErrorKind::Error, detail);
-        return Fail;
+        (void)ReportLineError(script.PendingErrorLine, message, ErrorKind::Error, detail);
+        return ExecResult::Fail;
     }
     if (StdErrMode()) {
         WriteCompilerStyle(script.ReadingFileIndex, script.ReadingLineNumber, message, detail);
-        return Fail;
+        return ExecResult::Fail;
     }
     static wchar_t text[ErrorTextChars];
     TextBuilder out(text, ErrorTextChars);
@@ -124,5 +125,5 @@ ExecResult ReportLoadError(const wchar_t* message, const wchar_t* detail) {
     }
     out.Append(message).Append(L"\n\n").Append(ClosingSentence());
     ShowErrorBox(out.Text());
-    return Fail;
+    return ExecResult::Fail;
 }

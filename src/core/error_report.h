@@ -1,7 +1,8 @@
 #pragma once
 // Load-time and run-time error reporting: message boxes, or compiler-style lines on
 // standard error while loading with ErrorStdOut.
-#include "core/exec_result.h"
+#include "base/exec_result.h"
+#include "base/messages.h"
 
 struct ScriptLine;
 
@@ -12,6 +13,19 @@ ExecResult ReportLineError(ScriptLine* line, const wchar_t* message,
                            ErrorKind kind = ErrorKind::Error, const wchar_t* detail = nullptr);
 // Always Fail. Attributed to PendingErrorLine when the loader has set one.
 ExecResult ReportLoadError(const wchar_t* message, const wchar_t* detail = nullptr);
+
+// The same, for a message of the table.
+inline ExecResult ReportLineError(ScriptLine* line, Msg message, ErrorKind kind = ErrorKind::Error,
+                                  const wchar_t* detail = nullptr) {
+    return ReportLineError(line, MessageText(message), kind, detail);
+}
+inline ExecResult ReportLoadError(Msg message, const wchar_t* detail = nullptr) {
+    return ReportLoadError(MessageText(message), detail);
+}
+// A run-time error that ends the thread: the message followed by ThreadExitSentence. Fail.
+inline ExecResult ReportThreadError(ScriptLine* line, Msg message, const wchar_t* detail = nullptr) {
+    return ReportLineError(line, ThreadExitText(message), ErrorKind::Error, detail);
+}
 
 // The text of a message box (tests check it exactly); `title` defaults to ScriptName.
 void ShowErrorBox(const wchar_t* text, const wchar_t* title = nullptr);

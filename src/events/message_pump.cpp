@@ -12,11 +12,11 @@
 #include "events/message_monitors.h"
 #include "events/scheduler.h"
 #include "events/script_timers.h"
-#include "exec/command_routines.h"
+#include "values/error_level.h"
 #include "exec/execute_lines.h"
 #include "expr/builtin_functions.h"
 #include "gui/main_window.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ bool LaunchClipboardThread(const MSG&) {
     else if (IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_HDROP)) kind = 1;
     g_clipboardThreadRunning = true;
     struct Context { int32_t Kind; } context{kind};
-    RunEventThread(label, 0, [](ThreadState& thread, void* data) {
+    (void)RunEventThread(label, 0, [](ThreadState& thread, void* data) {
         const int32_t value = static_cast<Context*>(data)->Kind;
         thread.EventInfo = value;
         SetErrorLevelNumber(value);

@@ -8,7 +8,7 @@
 #include "events/thread_limits.h"
 #include "gui/main_window.h"
 #include "gui/tray_icon.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/script_line.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
@@ -56,7 +56,7 @@ void SaveErrorLevel(ThreadLaunchFrame& frame) {
 }
 
 void RestoreErrorLevel(const ThreadLaunchFrame& frame) {
-    if (ScriptVar* var = ErrorLevelVar()) var->AssignText(frame.SavedErrorLevel, ptrdiff_t(wcslen(frame.SavedErrorLevel)));
+    if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignText(frame.SavedErrorLevel, ptrdiff_t(wcslen(frame.SavedErrorLevel)));
 }
 
 bool StartThreadState(bool push, int32_t priority, bool skipUninterruptible, CommandId firstCommand) {
@@ -143,7 +143,7 @@ void EndThread(const ThreadLaunchFrame& frame) {
 
 ExecResult RunEventThread(ScriptLabel* label, int32_t priority, ThreadPreparer prepare, void* context) {
     ThreadLaunchFrame frame;
-    if (!BeginThread(frame, priority, FirstCommandOf(label))) return Fail;
+    if (!BeginThread(frame, priority, FirstCommandOf(label))) return ExecResult::Fail;
     if (prepare) prepare(CurrentThread(), context);
     const ExecResult result = RunLabel(label);
     EndThread(frame);
@@ -210,7 +210,7 @@ bool RunOnExitThread(ScriptLabel* label) {
     CurrentThread().DispatchedMsg = 0;
     CurrentThread().DispatchingMessage = 0;
     const ExecResult result = RunLabel(label);
-    if (result == Fail || result == Fatal) return false;
+    if (result == ExecResult::Fail || result == ExecResult::Fatal) return false;
     EndThread(frame);
     return true;
 }

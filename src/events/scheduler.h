@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "events/thread_state.h"
 #include "loader/command_table.h"
 

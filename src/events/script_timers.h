@@ -5,10 +5,7 @@
 
 #include <cstdint>
 
-#include "core/exec_result.h"
-
 struct ScriptLabel;
-struct ScriptLine;
 
 struct TimerEntry {
     ScriptLabel* Label = nullptr;
@@ -29,5 +26,10 @@ int EnabledTimerCount();
 // the timers of one walk); true when it ran at least one.
 bool CheckTimers();
 
-// The SetTimer command.
-ExecResult SetTimerCommand(ScriptLine* line);
+// The timer of `label`, or none yet.
+TimerEntry* FindTimer(const ScriptLabel* label);
+// A new disabled timer for `label` at the end of the list; none when memory is out.
+TimerEntry* CreateTimer(ScriptLabel* label);
+// Switching a timer on starts the pump's tick; switching the last one off stops it.
+void EnableTimer(TimerEntry& timer);
+void DisableTimer(TimerEntry& timer);

@@ -1,13 +1,13 @@
 #pragma once
-// The command dispatch: one selection on the line's command id, after its arguments have
-// been expanded, and the evaluation of the IF-type lines.
-#include "core/exec_result.h"
-
-struct ScriptLine;
+// The command dispatch: the routine named in the line's row of the command table, called
+// after the line's arguments have been expanded.
+#include "base/exec_result.h"
+#include "loader/command_table.h"
+#include "loader/script_line.h"
 
 // Runs an ordinary command line. Fail ends the thread; any other result lets execution go on.
-ExecResult ExecuteCommand(ScriptLine* line);
+inline ExecResult ExecuteCommand(ScriptLine* line) { return CommandRoutineOf(line->Command)(line); }
 
-// CondMet or CondNotMet for an IF-type line (its arguments expanded); Fail after a report
+// Whether an IF-type line's condition holds (its arguments expanded); Fail after a report
 // when the form cannot be evaluated.
-ExecResult EvaluateCondition(ScriptLine* line);
+inline CondResult EvaluateCondition(ScriptLine* line) { return ConditionRoutineOf(line->Command)(line); }

@@ -1,8 +1,9 @@
 #include "exec/execute_lines.h"
+#include "base/messages.h"
 
 #include "core/error_report.h"
 #include "core/exit.h"
-#include "core/machine_stack.h"
+#include "base/machine_stack.h"
 #include "core/script_context.h"
 #include "events/message_pump.h"
 #include "events/thread_state.h"
@@ -12,8 +13,8 @@
 #include "exec/prepare_args.h"
 #include "expr/evaluate.h"
 #include "loader/block_prep.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
+#include "names/functions.h"
+#include "names/labels.h"
 #include "loader/script_line.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
@@ -26,10 +27,6 @@ int g_historyIndex = 0;
 ExecutionPacing g_pacing;
 PersistenceTest g_persistenceTest = nullptr;
 
-const wchar_t BlockEndMessage[] =
-    L"A \"return\" must be encountered prior to this \"}\".  The current thread will exit.";
-const wchar_t NoLabelMessage[] = L"Target label does not exist.  The current thread will exit.";
-const wchar_t JumpIntoBlockMessage[] = L"A Goto/Gosub must not jump into a block that doesn't enclose it.";
 
 // The loop fields a loop saves and puts back, so that neither a nested loop nor a
 // subroutine called from the body disturbs what the outer loop sees.
@@ -67,13 +64,13 @@ ExecResult RunLoop(LoopKind kind, ScriptLine* line, ExprToken* holder, bool& res
     case LoopCount: return RunCountLoop(line, holder, restart, jump);
     case LoopWhile: return RunWhileLoop(line, holder, restart, jump);
     case LoopFilePattern:
-        return ReportLineError(line, L"Loops over files are not available yet.  The current thread will exit.");
+        return ReportThreadError(line, Msg::FileLoopsNotAvailable);
     case LoopRegistry:
-        return ReportLineError(line, L"Loops over the registry are not available yet.  The current thread will exit.");
+        return ReportThreadError(line, Msg::RegistryLoopsNotAvailable);
     case LoopReadFile:
-        return ReportLineError(line, L"Loops that read files are not available yet.  The current thread will exit.");
+        return ReportThreadError(line, Msg::ReadLoopsNotAvailable);
     default:
-        return ReportLineError(line, L"Parsing loops are not available yet.  The current thread will exit.");
+        return ReportThreadError(line, Msg::ParseLoopsNotAvailable);
     }
 }
 
@@ -84,12 +81,12 @@ ScriptFunc* RunningFunction() { return CurrentThread().ActiveFunc; }
 
 ExecResult RunAction(ScriptLine* action, ExprToken* holder, ScriptLine*& jump) {
     jump = nullptr;
-    if (!action) return Ok;
+    if (!action) return ExecResult::Ok;
     if (action->Command == CmdBlockBegin && !OpensFunctionBody(action)) {
         ExecResult result;
         do {
             result = ExecuteLines(action->Successor, ExecMode::UntilBlockEnd, holder, &jump);
-        } while (result == Ok && jump == action);
+        } while (result == ExecResult::Ok && jump == action);
         return result;
     }
     return ExecuteLines(action, ExecMode::OneLine, holder, &jump);
@@ -101,7 +98,7 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
     // a loop or IF, an event thread) comes through here: the one place the stack is checked.
     if (start && MachineStackIsLow()) {
         const ScriptFunc* func = CurrentThread().ActiveFunc;
-        return ReportLineError(start, RecursionLimitMessage, ErrorKind::Error, func ? func->Name : nullptr);
+        return ReportThreadError(start, Msg::RecursionLimit, func ? func->Name : nullptr);
     }
     ExecutionPacing& pacing = g_pacing;
     const bool oneLine = mode == ExecMode::OneLine;
@@ -156,23 +153,23 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
         // The legacy = assignment expands its own text; While expands on every iteration.
         if (id != CmdAssign && id != CmdWhile) {
             ExecResult expanded = PrepareArgs(line, id == CmdReturn ? holder : nullptr);
-            if (expanded != Ok) return expanded;
+            if (expanded != ExecResult::Ok) return expanded;
         }
 
         if (IsIfTypeCommand(id)) {
             ++pacing.LinesSinceRest;
-            ExecResult condition = EvaluateCondition(line);
-            if (condition == Fail || condition == Fatal || condition == Exited) return condition;
+            const CondResult condition = EvaluateCondition(line);
+            if (condition == CondResult::Fail) return ExecResult::Fail;
             ScriptLine* action;
             ScriptLine* after;
-            if (condition == CondMet) {
+            if (condition == CondResult::Met) {
                 action = line->Successor;
                 after = line->JumpLine;
                 if (after && after->Command == CmdElse) after = after->JumpLine;
             } else {
                 ScriptLine* next = line->JumpLine;
                 if (!next || next->Command != CmdElse) {
-                    if (oneLine) return Ok;
+                    if (oneLine) return ExecResult::Ok;
                     line = next;
                     continue;
                 }
@@ -186,9 +183,9 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
                 if (jumpTarget) *jumpTarget = jump;
                 return result;
             }
-            if (result != Ok) return result;
+            if (result != ExecResult::Ok) return result;
             if (jump) {
-                if (jumpLeavesCall(line, jump)) return Ok;
+                if (jumpLeavesCall(line, jump)) return ExecResult::Ok;
                 line = jump;
             } else {
                 line = after;
@@ -208,14 +205,14 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
             ScriptLine* jump = nullptr;
             ExecResult result = RunLoop(kind, line, holder, restart, jump);
             saved.Restore(CurrentThread());
-            if (result == Fail || result == Returned || result == Exited || result == Fatal) return result;
+            if (result == ExecResult::Fail || result == ExecResult::Returned || result == ExecResult::Exited || result == ExecResult::Fatal) return result;
             if (restart) continue;  // a Goto to the loop line starts it over
             if (oneLine) {
                 if (jumpTarget) *jumpTarget = jump;
-                return Ok;
+                return ExecResult::Ok;
             }
             if (jump) {
-                if (jumpLeavesCall(line, jump)) return Ok;
+                if (jumpLeavesCall(line, jump)) return ExecResult::Ok;
                 line = jump;
             } else {
                 line = line->JumpLine;
@@ -226,12 +223,12 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
         case CmdGoto: {
             ++pacing.LinesSinceRest;
             ScriptLabel* label = JumpLabel(*line) ? JumpLabel(*line) : FindJumpTarget(line);
-            if (!label) return Fail;
+            if (!label) return ExecResult::Fail;
             thread->ActiveLabel = label;
             ScriptLine* target = label->Line;
             if ((oneLine || target->EnclosingBlock != line->EnclosingBlock) && jumpTarget) {
                 *jumpTarget = target;
-                return Ok;
+                return ExecResult::Ok;
             }
             line = target;
             continue;
@@ -240,7 +237,7 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
         case CmdGosub: {
             ++pacing.LinesSinceRest;
             ScriptLabel* label = JumpLabel(*line) ? JumpLabel(*line) : FindJumpTarget(line);
-            if (!label) return Fail;
+            if (!label) return ExecResult::Fail;
             // A subroutine outside every function sees global variables, not the locals of
             // the function that called it.
             const bool setAside = JumpLabel(*line) ? line->LoadValue == 1
@@ -257,8 +254,8 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
                 after.ActiveFunc = active;
                 after.SuspendedFunc = suspended;
             }
-            if (result == Fail || result == Exited || result == Fatal) return result;
-            if (oneLine) return result == Returned ? Ok : result;
+            if (result == ExecResult::Fail || result == ExecResult::Exited || result == ExecResult::Fatal) return result;
+            if (oneLine) return result == ExecResult::Returned ? ExecResult::Ok : result;
             line = line->Successor;
             continue;
         }
@@ -266,21 +263,21 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
         case CmdReturn:
             if (holder) {
                 ExecResult stored = StoreReturnValue(*holder, line);
-                if (stored != Ok) return stored;
+                if (stored != ExecResult::Ok) return stored;
             }
-            return mode == ExecMode::UntilReturn ? Ok : Returned;
+            return mode == ExecMode::UntilReturn ? ExecResult::Ok : ExecResult::Returned;
 
         case CmdExit:
-            if (IsScriptPersistent()) return Exited;
+            if (IsScriptPersistent()) return ExecResult::Exited;
             [[fallthrough]];
         case CmdExitApp:
             RequestExit(ExitReason::Exit, false, int(ArgToInteger(line, 0)));
-            return Exited;  // an OnExit routine cancelled the exit: this thread still ends
+            return ExecResult::Exited;  // an OnExit routine cancelled the exit: this thread still ends
 
         case CmdBreak:
-            return BreakOut;
+            return ExecResult::BreakOut;
         case CmdContinue:
-            return NextIteration;
+            return ExecResult::NextIteration;
 
         case CmdBlockBegin: {
             if (OpensFunctionBody(line)) {  // a function is defined here, not run
@@ -293,9 +290,9 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
                 if (jumpTarget) *jumpTarget = jump;
                 return result;
             }
-            if (result != Ok) return result;
+            if (result != ExecResult::Ok) return result;
             if (jump) {
-                if (jumpLeavesCall(line, jump)) return Ok;
+                if (jumpLeavesCall(line, jump)) return ExecResult::Ok;
                 line = jump;
             } else {
                 line = line->JumpLine;
@@ -304,20 +301,20 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
         }
 
         case CmdBlockEnd:
-            if (mode == ExecMode::UntilBlockEnd) return Ok;
-            return ReportLineError(line, BlockEndMessage);
+            if (mode == ExecMode::UntilBlockEnd) return ExecResult::Ok;
+            return ReportThreadError(line, Msg::ReturnBeforeBlockEnd);
 
         default: {
             ++pacing.LinesSinceRest;
             ExecResult result = ExecuteCommand(line);
-            if (result == Fail || result == Fatal || result == Exited) return result;
+            if (result == ExecResult::Fail || result == ExecResult::Fatal || result == ExecResult::Exited) return result;
             if (oneLine) return result;
             line = line->Successor;
             continue;
         }
         }
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult RunLabel(ScriptLabel* label) {
@@ -345,14 +342,14 @@ ScriptLabel* FindJumpTarget(ScriptLine* line) {
     const wchar_t* name = ArgText(0);
     ScriptLabel* label = *name ? LookupLabel(name) : nullptr;
     if (!label || !label->Line) {
-        ReportLineError(line, NoLabelMessage, ErrorKind::Error, name);
+        (void)ReportThreadError(line, Msg::TargetLabelMissing, name);
         return nullptr;
     }
     if (ScriptLine* parent = label->Line->EnclosingBlock) {
         ScriptLine* block = line->EnclosingBlock;
         while (block != parent) {
             if (!block) {
-                ReportLineError(line, JumpIntoBlockMessage, ErrorKind::Error, name);
+                (void)ReportLineError(line, Msg::JumpIntoBlock, ErrorKind::Error, name);
                 return nullptr;
             }
             block = block->EnclosingBlock;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 
 struct ScriptLine;
 struct ScriptLabel;

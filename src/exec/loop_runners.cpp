@@ -17,11 +17,11 @@ namespace {
 bool RunBody(ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& jump, ExecResult& result) {
     ScriptLine* bodyJump;
     result = RunAction(line->Successor, holder, bodyJump);
-    if (result != Ok && result != NextIteration) return true;
+    if (result != ExecResult::Ok && result != ExecResult::NextIteration) return true;
     if (bodyJump) {
         if (bodyJump == line) restart = true;
         else jump = bodyJump;
-        result = Ok;
+        result = ExecResult::Ok;
         return true;
     }
     return false;
@@ -46,7 +46,7 @@ ExecResult RunCountLoop(ScriptLine* line, ExprToken* holder, bool& restart, Scri
     // The legacy Repeat treats 0 as "for ever"; Loop 0 runs nothing.
     if (count == 0 && line->Command == CmdRepeat) infinite = true;
     for (;;) {
-        if (!infinite && CurrentThread().LoopIndex > count) return Ok;
+        if (!infinite && CurrentThread().LoopIndex > count) return ExecResult::Ok;
         ExecResult result;
         if (RunBody(line, holder, restart, jump, result)) return result;
         ++CurrentThread().LoopIndex;
@@ -58,8 +58,8 @@ ExecResult RunWhileLoop(ScriptLine* line, ExprToken* holder, bool& restart, Scri
     jump = nullptr;
     for (;;) {
         ExecResult expanded = PrepareArgs(line);
-        if (expanded != Ok) return expanded;
-        if (!WhileTextIsTrue(ArgText(0), ArgLength(line, 0))) return Ok;
+        if (expanded != ExecResult::Ok) return expanded;
+        if (!WhileTextIsTrue(ArgText(0), ArgLength(line, 0))) return ExecResult::Ok;
         ExecResult result;
         if (RunBody(line, holder, restart, jump, result)) return result;
         ++CurrentThread().LoopIndex;

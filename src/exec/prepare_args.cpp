@@ -1,4 +1,5 @@
 #include "exec/prepare_args.h"
+#include "base/messages.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,7 @@
 #include "core/error_report.h"
 #include "expr/evaluate.h"
 #include "loader/arg_refs.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
@@ -52,9 +53,6 @@ void ReleaseBuffer(wchar_t* base, size_t size) {
     std::free(base);
 }
 
-const wchar_t MemoryLimitMessage[] =
-    L"Memory limit reached (see #MaxMem in the help file).  The current thread will exit.";
-const wchar_t OutOfMemoryMessage[] = L"Out of memory.  The current thread will exit.";
 
 enum class Source : uint8_t {
     Empty,       // an output variable, or nothing
@@ -183,16 +181,16 @@ ExecResult ResolveArgVars(ScriptLine* line, ScriptVar** vars) {
         vars[i] = nullptr;
         if (arg.Kind != PlainTextArg) {
             vars[i] = IsDynamicVarArg(arg) ? ResolveDynamicVar(line, i) : static_cast<ScriptVar*>(arg.Refs);
-            if (!vars[i]) return Fail;
+            if (!vars[i]) return ExecResult::Fail;
         } else if (arg.Length && ArgRefs(arg) && !arg.HoldsExpression &&
                    (IsOutputVarParam(id, i + 1) ||
                     IsInputVarParam(id, i + 1, firstText ? firstText : L"", firstLength))) {
             // A variable parameter whose name is built from references.
             vars[i] = ResolveDynamicVar(line, i);
-            if (!vars[i]) return Fail;
+            if (!vars[i]) return ExecResult::Fail;
         }
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 namespace {
@@ -207,19 +205,19 @@ bool IsLoneExpression(const ScriptLine* line, int index) {
 // While): one expression, after an output variable named at load time or nothing. The
 // general expansion below would come to the same slots, with far more steps.
 ExecResult PrepareLoneExpression(ScriptLine* line, int index, ScriptVar* output, ExprToken* valueToken) {
-    if (1 > ValueConfig().MaxMemBytes) return ReportLineError(line, MemoryLimitMessage);
-    if (!GrowBuffer(BufferGranule)) return ReportLineError(line, OutOfMemoryMessage);
+    if (1 > ValueConfig().MaxMemBytes) return ReportThreadError(line, Msg::MemoryLimitReached);
+    if (!GrowBuffer(BufferGranule)) return ReportThreadError(line, Msg::OutOfMemory);
     wchar_t* base = g_expansion.Base;
     size_t size = g_expansion.Size;
     g_expansion.Base = nullptr;
     g_expansion.Size = 0;
     wchar_t* cursor = base;
     ScriptVar* vars[2] = {output, nullptr};
-    ExecResult result = Ok;
+    ExecResult result = ExecResult::Ok;
     wchar_t* text = EvaluateExpression(line, index, result, valueToken, cursor, base, size, vars, 0);
     if (!text) {
         GiveBackBuffer(base, size);
-        return result == Ok ? Fail : result;
+        return result == ExecResult::Ok ? ExecResult::Fail : result;
     }
     if (index == 1) {
         g_texts[0] = EmptyText;
@@ -231,7 +229,7 @@ ExecResult PrepareLoneExpression(ScriptLine* line, int index, ScriptVar* output,
     g_vars[index] = nullptr;
     g_count = index + 1;
     GiveBackBuffer(base, size);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 // An output variable named at load time followed by one %name% reference that is not a
@@ -259,17 +257,17 @@ ExecResult PrepareOutputAndReference(ScriptLine* line) {
         g_lengths[1] = 0;
         g_vars[1] = nullptr;
         g_count = 2;
-        return Ok;
+        return ExecResult::Ok;
     }
     const size_t bound = ExpandedLengthBound(second);
     const size_t needed = bound + 2;
-    if (needed > ValueConfig().MaxMemBytes) return ReportLineError(line, MemoryLimitMessage);
-    if (!GrowBuffer(needed)) return ReportLineError(line, OutOfMemoryMessage);
+    if (needed > ValueConfig().MaxMemBytes) return ReportThreadError(line, Msg::MemoryLimitReached);
+    if (!GrowBuffer(needed)) return ReportThreadError(line, Msg::OutOfMemory);
     g_lengths[1] = ExpandArgInto(second, g_expansion.Base, bound);
     g_texts[1] = g_expansion.Base;
     g_vars[1] = IsNumericParam(line->Command, 2) ? source : nullptr;
     g_count = 2;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 }  // namespace
@@ -277,7 +275,7 @@ ExecResult PrepareOutputAndReference(ScriptLine* line) {
 ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t neededSize, ScriptVar** argVars) {
     const int count = line->ArgCount < MaxArgSlots ? line->ArgCount : MaxArgSlots;
     g_count = 0;
-    if (count == 0) return Ok;
+    if (count == 0) return ExecResult::Ok;
     const CommandId id = line->Command;
 
     if (!argVars && neededSize < 0) {
@@ -291,8 +289,8 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
     ScriptVar* vars[MaxArgSlots];
     if (argVars) {
         for (int i = 0; i < count; ++i) vars[i] = argVars[i];
-    } else if (ResolveArgVars(line, vars) != Ok) {
-        return Fail;
+    } else if (ResolveArgVars(line, vars) != ExecResult::Ok) {
+        return ExecResult::Fail;
     }
 
     Source sources[MaxArgSlots];
@@ -347,9 +345,9 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
     }
 
     if (neededSize >= 0) needed = size_t(neededSize) + 1;
-    if (needed > ValueConfig().MaxMemBytes) return ReportLineError(line, MemoryLimitMessage);
+    if (needed > ValueConfig().MaxMemBytes) return ReportThreadError(line, Msg::MemoryLimitReached);
     if ((needed > 1 || anyExpression) && !GrowBuffer(anyExpression && needed < BufferGranule ? BufferGranule : needed))
-        return ReportLineError(line, OutOfMemoryMessage);
+        return ReportThreadError(line, Msg::OutOfMemory);
 
     wchar_t* base = g_expansion.Base;
     size_t size = g_expansion.Size;
@@ -377,7 +375,7 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
             for (int j = i + 1; j < count; ++j) extra += bounds[j] + 1;
             wchar_t* oldBase = base;
             const size_t oldSize = size;
-            ExecResult result = Ok;
+            ExecResult result = ExecResult::Ok;
             wchar_t* text = EvaluateExpression(line, i, result, valueToken, cursor, base, size, vars, extra);
             if (base != oldBase) {
                 // The evaluator moved everything written so far into a larger block.
@@ -390,7 +388,7 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
             }
             if (!text) {
                 GiveBackBuffer(base, size);
-                return result == Ok ? Fail : result;
+                return result == ExecResult::Ok ? ExecResult::Fail : result;
             }
             texts[i] = text;
             lengths[i] = *text ? std::wcslen(text) : 0;
@@ -406,7 +404,7 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
     }
     g_count = count;
     GiveBackBuffer(base, size);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 const wchar_t* ArgText(int index) { return index >= 0 && index < g_count ? g_texts[index] : EmptyText; }

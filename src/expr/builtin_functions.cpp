@@ -1,6 +1,7 @@
 #include "expr/builtin_functions.h"
 
 #include "objects/object_functions.h"
+#include "objects/regex.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"LTrim", BuiltInTrim, 1, 2},
     {L"RTrim", BuiltInTrim, 1, 2},
     {L"InStr", BuiltInInStr, 2, 4},
-    {L"RegExMatch", BuiltInNotAvailable, 2, 4},
-    {L"RegExReplace", BuiltInNotAvailable, 2, 6},
+    {L"RegExMatch", BuiltInRegEx, 2, 4},
+    {L"RegExReplace", BuiltInRegEx, 2, 6},
     {L"GetKeyState", BuiltInGetKeyState, 1, 2},
     {L"Asc", BuiltInAsc, 1, 1},
     {L"Chr", BuiltInChr, 1, 1},

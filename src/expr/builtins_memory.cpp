@@ -421,7 +421,7 @@ void BuiltInNumPut(ExprToken& result, ExprToken* params[], int paramCount) {
         // Little-endian: the low bytes of the value are the number truncated to its size.
         std::memcpy(at, &value, type.Size);
     }
-    if (target.Var) target.Var->CloseDirectWrite();
+    if (target.Var) (void)target.Var->CloseDirectWrite();
     ResultInteger(result, int64_t(target.Address + type.Size));
 }
 
@@ -443,7 +443,7 @@ void BuiltInVarSetCapacity(ExprToken& result, ExprToken* params[], int paramCoun
             var->Contents[chars] = L'\0';
         }
         var->SetTextLength(chars);
-        var->CloseDirectWrite();
+        (void)var->CloseDirectWrite();
         return ResultInteger(result, int64_t(chars * 2));
     }
     if (requested == -2) {
@@ -456,7 +456,7 @@ void BuiltInVarSetCapacity(ExprToken& result, ExprToken* params[], int paramCoun
             if (var->Contents[chars] != L'\0') var->Contents[chars] = L'\0';
         }
         var->SetTextLength(chars);
-        var->CloseDirectWrite();
+        (void)var->CloseDirectWrite();
         return ResultInteger(result, int64_t(chars * 2));
     }
     if (requested == 0) {
@@ -467,7 +467,7 @@ void BuiltInVarSetCapacity(ExprToken& result, ExprToken* params[], int paramCoun
     // A request the 32-bit buffer sizes cannot express leaves the variable as it is.
     if (requested > 0x7FFFFFF0) return ResultInteger(result, 0);
 
-    if (var->AssignText(nullptr, ptrdiff_t((requested + 1) / 2), true, false) != Ok) return ResultInteger(result, 0);
+    if (var->AssignText(nullptr, ptrdiff_t((requested + 1) / 2), true, false) != ExecResult::Ok) return ResultInteger(result, 0);
     var->SetTextLength(0);
     if (paramCount > 2) {
         const int fill = int(TokenToInteger(*params[2]) & 0xFF);

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/messages.h"
 #include "expr/builtin_functions.h"
 #include "expr/token_helpers.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
+#include "names/functions.h"
+#include "names/labels.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
 
@@ -38,9 +39,9 @@ void BuiltInNotAvailable(ExprToken& result, ExprToken* params[], int paramCount)
         wchar_t message[MaxFunctionNameLength + 32];
         const size_t length = wcsnlen(name ? name : L"", MaxFunctionNameLength);
         std::wmemcpy(message, name, length);
-        const wchar_t suffix[] = L" is not available yet.";
-        std::wmemcpy(message + length, suffix, sizeof suffix / sizeof suffix[0]);
-        errorLevel->AssignText(message);
+        const wchar_t* suffix = MessageText(Msg::NotAvailableSuffix);
+        std::wmemcpy(message + length, suffix, wcslen(suffix) + 1);
+        (void)errorLevel->AssignText(message);
     }
     ResultEmpty(result);
 }

@@ -4,17 +4,17 @@
 // short-circuit links pointing at their targets.
 #include <cstring>
 
+#include "base/messages.h"
 #include "core/arena.h"
 #include "core/error_report.h"
 #include "expr/compile_internal.h"
 #include "expr/expr_compiler.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
 
 namespace {
 
-const wchar_t OutOfMemory[] = L"Out of memory.";
 
 // An entry of the operator stack.
 struct StackEntry {
@@ -81,7 +81,7 @@ private:
         if (token.Symbol == OpMemberSet || token.Symbol == OpRegexMatch) token.Symbol = OpCall;
         return Emit(token, e.Infix);
     }
-    ExecResult Overflow() { return Error(L"Expression too long"); }
+    ExecResult Overflow() { return Error(MessageText(Msg::ExpressionTooLong)); }
 
     ExecResult Operand(int i);
     ExecResult PushOperator(int i);
@@ -130,7 +130,7 @@ ExecResult Converter::Run() {
                 Top().ParamStart = outCount_;
                 Top().CallText = infix_[i].Where;
                 currentCall_ = infix_[i].Token.Call;
-                r = Ok;
+                r = ExecResult::Ok;
                 break;
             case OpCloseParen: r = CloseParen(i); break;
             case OpCloseBracket: r = CloseBracket(i); break;
@@ -140,20 +140,20 @@ ExecResult Converter::Run() {
                 if (!Push(infix_[i].Token, i)) return Overflow();
                 Top().CallText = infix_[i].Where;
                 callParenAt_ = i + 1;
-                r = Ok;
+                r = ExecResult::Ok;
                 break;
             case OpMemberGet: {
                 // Its name operand is already out: emitted at once.
                 ExprToken call = infix_[i].Token;
                 call.Symbol = OpCall;
-                r = Emit(call, i) ? Ok : Overflow();
+                r = Emit(call, i) ? ExecResult::Ok : Overflow();
                 break;
             }
             case OpEnd: r = End(); break;
             default: r = PushOperator(i); break;
             }
         }
-        if (r != Ok) return Fail;
+        if (r != ExecResult::Ok) return ExecResult::Fail;
     }
     return Finish();
 }
@@ -169,7 +169,7 @@ ExecResult Converter::Operand(int i) {
             top == OpPreDecrement || top == OpAddress)
             token.Symbol = TokVar;
     }
-    return Emit(token, i) ? Ok : Overflow();
+    return Emit(token, i) ? ExecResult::Ok : Overflow();
 }
 
 ExecResult Converter::PushOperator(int i) {
@@ -186,7 +186,7 @@ ExecResult Converter::PushOperator(int i) {
     // The short-circuit operators and ? let their left operand (or condition) jump to them.
     if ((symbol == OpAnd || symbol == OpOr || symbol == OpTernaryIf) && outCount_ > 0)
         out_[outCount_ - 1].LinkInfix = i;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult Converter::OpenParen(int i) {
@@ -201,22 +201,22 @@ ExecResult Converter::OpenParen(int i) {
     paren.ParamStart = outCount_;
     paren.CallText = callText;
     currentCall_ = record;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult Converter::CloseParen(int i) {
     for (;;) {
         const uint32_t top = Top().Token.Symbol;
         if (top == OpOpenParen) break;
-        if (top == TokStackBase) return Error(L"Missing \"(\"");
-        if (top == OpOpenBracket) return Error(L"Mismatched [] or ()");
+        if (top == TokStackBase) return Error(MessageText(Msg::MissingOpenParen));
+        if (top == OpOpenBracket) return Error(MessageText(Msg::MismatchedBrackets));
         if (!PopToOutput()) return Overflow();
     }
     StackEntry paren = Top();
-    if (paren.IsCall && CountParameter(i, Top(), Closer::Paren) != Ok) return Fail;
+    if (paren.IsCall && CountParameter(i, Top(), Closer::Paren) != ExecResult::Ok) return ExecResult::Fail;
     currentCall_ = paren.OuterCall;
     --top_;
-    if (!paren.IsCall || Top().Token.Symbol != OpCall) return Ok;
+    if (!paren.IsCall || Top().Token.Symbol != OpCall) return ExecResult::Ok;
     ArgRef* record = Top().Token.Call;
     if (record->Target == MemberCallRoutine() && infix_[i + 1].Token.Symbol == OpAssign) {
         // x.y(a) := v sets the member with its parameters.
@@ -224,20 +224,20 @@ ExecResult Converter::CloseParen(int i) {
         ++record->ActualParams;
         Top().Token.Symbol = OpMemberSet;
         skipUntil_ = i + 1;
-        return Ok;
+        return ExecResult::Ok;
     }
-    return PopToOutput() ? Ok : Overflow();
+    return PopToOutput() ? ExecResult::Ok : Overflow();
 }
 
 ExecResult Converter::CloseBracket(int i) {
     for (;;) {
         const uint32_t top = Top().Token.Symbol;
         if (top == OpOpenBracket) break;
-        if (top == TokStackBase) return Error(L"Missing \"[\"");
-        if (top == OpOpenParen) return Error(L"Mismatched [] or ()");
+        if (top == TokStackBase) return Error(MessageText(Msg::MissingOpenBracket));
+        if (top == OpOpenParen) return Error(MessageText(Msg::MismatchedBrackets));
         if (!PopToOutput()) return Overflow();
     }
-    if (CountParameter(i, Top(), Closer::Bracket) != Ok) return Fail;
+    if (CountParameter(i, Top(), Closer::Bracket) != ExecResult::Ok) return ExecResult::Fail;
     StackEntry bracket = Top();
     ArgRef* record = bracket.Token.Call;
     currentCall_ = bracket.OuterCall;
@@ -246,11 +246,11 @@ ExecResult Converter::CloseBracket(int i) {
     if (next == OpOpenParen && infix_[i + 1].Where == closer + 1) {
         // obj[name](args) calls the method of that name.
         if (record->ActualParams != 2)
-            return CallError(L"Exactly one [name_parameter] must precede the (parameter list).", bracket);
+            return CallError(MessageText(Msg::NameParameterBeforeList), bracket);
         record->Target = MemberCallRoutine();
         Top().Token.Symbol = OpCall;  // the ( that follows makes its record current
         callParenAt_ = i + 1;
-        return Ok;
+        return ExecResult::Ok;
     }
     --top_;
     if (next == OpAssign) {
@@ -262,27 +262,27 @@ ExecResult Converter::CloseBracket(int i) {
         // Like any assignment it waits for its value; only a deref on top goes first.
         while (Top().Token.Symbol == OpDeref)
             if (!PopToOutput()) return Overflow();
-        return Push(set, bracket.Infix) ? Ok : Overflow();
+        return Push(set, bracket.Infix) ? ExecResult::Ok : Overflow();
     }
     ExprToken get = bracket.Token;
     get.Symbol = OpCall;
-    return Emit(get, bracket.Infix) ? Ok : Overflow();
+    return Emit(get, bracket.Infix) ? ExecResult::Ok : Overflow();
 }
 
 ExecResult Converter::Colon(int i) {
     for (;;) {
         const uint32_t top = Top().Token.Symbol;
         if (top == OpTernaryIf) break;
-        if (top == TokStackBase) return Error(L"A \":\" is missing its \"?\"");
-        if (top == OpOpenParen) return Error(L"Missing \")\" before \":\"");
-        if (top == OpOpenBracket) return Error(L"Missing \"]\" before \":\"");
+        if (top == TokStackBase) return Error(MessageText(Msg::ColonWithoutQuestion));
+        if (top == OpOpenParen) return Error(MessageText(Msg::MissingParenBeforeColon));
+        if (top == OpOpenBracket) return Error(MessageText(Msg::MissingBracketBeforeColon));
         if (!PopToOutput()) return Overflow();
     }
     StackEntry question = Top();
     --top_;
     if (!Emit(question.Token, question.Infix)) return Overflow();
     out_[outCount_ - 1].LinkInfix = i;  // after the then-branch, evaluation jumps past the :
-    return Push(infix_[i].Token, i) ? Ok : Overflow();
+    return Push(infix_[i].Token, i) ? ExecResult::Ok : Overflow();
 }
 
 ExecResult Converter::Comma(int i) {
@@ -298,15 +298,15 @@ ExecResult Converter::Comma(int i) {
         if ((var.Symbol == TokVar || IsPlainDerefVar(var)) && infix_[i + 2].Token.Symbol == OpEqual)
             infix_[i + 2].Token.Symbol = OpAssign;
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult Converter::End() {
     for (;;) {
         const uint32_t top = Top().Token.Symbol;
-        if (top == TokStackBase) return Ok;
-        if (top == OpOpenParen) return Error(L"Missing \")\"");
-        if (top == OpOpenBracket) return Error(L"Missing \"]\"");
+        if (top == TokStackBase) return ExecResult::Ok;
+        if (top == OpOpenParen) return Error(MessageText(Msg::MissingCloseParen));
+        if (top == OpOpenBracket) return Error(MessageText(Msg::MissingCloseBracket));
         if (!PopToOutput()) return Overflow();
     }
 }
@@ -337,7 +337,7 @@ ExecResult Converter::CallError(const wchar_t* message, const StackEntry& bracke
 
 ExecResult Converter::CountParameter(int i, StackEntry& bracket, Closer closer) {
     ArgRef* record = currentCall_;
-    if (!record) return Ok;
+    if (!record) return ExecResult::Ok;
     auto* func = static_cast<ScriptFunc*>(record->Target);
     const bool user = func && !func->BuiltIn && func->Params;
     const uint32_t previous = infix_[i - 1].Token.Symbol;
@@ -347,11 +347,11 @@ ExecResult Converter::CountParameter(int i, StackEntry& bracket, Closer closer) 
     if (!(closer == Closer::Paren && directlyAfterOpener)) {
         uint32_t most = func ? func->DeclaredParams : MaxParams;
         if (most > MaxParams) most = MaxParams;
-        if (count >= most) return CallError(L"Too many parameters passed to function.", bracket);
+        if (count >= most) return CallError(MessageText(Msg::TooManyParamsPassed), bracket);
         const bool blank = directlyAfterOpener || previous == OpComma;
         if (blank) {
             if (closer != Closer::Comma || !user || count < func->RequiredParams)
-                return CallError(L"Blank parameter", bracket);
+                return CallError(MessageText(Msg::BlankParameter), bracket);
             // An optional parameter left blank gets its default.
             const ParamDecl& param = func->Params[count];
             ExprToken value{};
@@ -363,13 +363,13 @@ ExecResult Converter::CountParameter(int i, StackEntry& bracket, Closer closer) 
             if (!Emit(value, -1)) return Overflow();
         } else if (user && func->Params[count].PassByRef) {
             if (outCount_ <= bracket.ParamStart)
-                return Error(L"Caller must pass a variable to this ByRef parameter.", VarName(func->Params[count].Var));
+                return Error(MessageText(Msg::ByRefNeedsVariable), VarName(func->Params[count].Var));
             ExprToken& last = out_[outCount_ - 1].Token;
             if (IsPlainDerefVar(last)) last.Symbol = TokVar;  // passed as the variable itself
             const uint32_t s = last.Symbol;
             if (!(s == TokVar || s == TokDoubleDeref || s == OpComma || s == OpTernaryElse || s == OpPreIncrement ||
                   s == OpPreDecrement || IsAssignmentSymbol(s)))
-                return Error(L"Caller must pass a variable to this ByRef parameter.", VarName(func->Params[count].Var));
+                return Error(MessageText(Msg::ByRefNeedsVariable), VarName(func->Params[count].Var));
         } else if (func && func->BuiltIn && count == 0 && outCount_ - bracket.ParamStart == 1 &&
                    out_[outCount_ - 1].Token.Symbol == TokString && IsFunctionNamed(func, L"DllCall")) {
             // DllCall("name", ...): the function is looked up now when it can be.
@@ -385,14 +385,14 @@ ExecResult Converter::CountParameter(int i, StackEntry& bracket, Closer closer) 
         bracket.ParamStart = outCount_;
     }
     if (closer != Closer::Comma && func && record->ActualParams < func->RequiredParams)
-        return CallError(L"Too few parameters passed to function.", bracket);
-    return Ok;
+        return CallError(MessageText(Msg::TooFewParamsPassed), bracket);
+    return ExecResult::Ok;
 }
 
 ExecResult Converter::Finish() {
     const size_t bytes = size_t(outCount_ + 1) * sizeof(ExprToken);
     auto* tokens = static_cast<ExprToken*>(ScriptArena().Allocate(bytes));
-    if (!tokens) return Error(OutOfMemory);
+    if (!tokens) return Error(MessageText(Msg::OutOfMemory));
     for (int j = 0; j < outCount_; ++j) {
         ExprToken& t = tokens[j];
         t = out_[j].Token;
@@ -401,7 +401,7 @@ ExecResult Converter::Finish() {
             t.PreParsed = nullptr;
             if (ClassifyNumber(t.Text, true, false, true, false) == NumberInteger) {
                 auto* cell = static_cast<int64_t*>(ScriptArena().Allocate(sizeof(int64_t)));
-                if (!cell) return Error(OutOfMemory);
+                if (!cell) return Error(MessageText(Msg::OutOfMemory));
                 *cell = TextToInteger(t.Text);
                 t.PreParsed = cell;
             }
@@ -414,7 +414,7 @@ ExecResult Converter::Finish() {
     tokens[outCount_] = ExprToken{};
     tokens[outCount_].Symbol = OpEnd;
     arg_.Compiled = tokens;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 }  // namespace
@@ -423,7 +423,7 @@ ExecResult CompileExpressionArg(ScriptLine& line, LineArg& arg) {
     // The working arrays live only for this compilation (about 40 KB of stack, at load time).
     InfixToken infix[MaxPostfixTokens];
     int count = 0;
-    if (TokenizeExpression(line, arg, infix, count) != Ok) return Fail;
+    if (TokenizeExpression(line, arg, infix, count) != ExecResult::Ok) return ExecResult::Fail;
     Converter converter(line, arg, infix, count);
     return converter.Run();
 }

@@ -3,7 +3,7 @@
 // argument's text and reference list into an infix array, and the conversion to postfix.
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "expr/expr_token.h"
 #include "loader/arg_refs.h"
 #include "loader/script_line.h"

@@ -3,7 +3,7 @@
 // function calls that the line executor uses for Return.
 #include <cstddef>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 
 struct ScriptLine;
 struct ScriptVar;

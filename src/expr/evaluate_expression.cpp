@@ -11,19 +11,19 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "events/thread_state.h"
 #include "expr/evaluate.h"
 #include "expr/evaluator_internal.h"
 #include "loader/arg_refs.h"
-#include "loader/functions.h"
-#include "loader/scopes.h"
+#include "names/functions.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 
 namespace {
 
-const wchar_t OutOfMemoryMessage[] = L"Out of memory.  The current thread will exit.";
 constexpr size_t BufferGranule = 16384;
 // A Return value at least this long is handed to the caller in a heap block of its own, so
 // that a variable can adopt it instead of copying it again.
@@ -91,8 +91,8 @@ bool LiesInBuffer(const ScriptVar& var, const wchar_t* text) {
 }
 
 void Evaluation::OutOfMemory() {
-    ReportLineError(Line, OutOfMemoryMessage);
-    Failure = Fail;
+    (void)ReportThreadError(Line, Msg::OutOfMemory);
+    Failure = ExecResult::Fail;
 }
 
 const wchar_t* CopyToTemp(Evaluation& ev, const wchar_t* text, size_t chars) {
@@ -299,10 +299,10 @@ bool ConcatIntoOutput(Evaluation& ev, ExprToken& left, ExprToken& right, bool& f
     if (left.Symbol == TokVar && left.Var->Resolved() == out) return out->AppendIfRoom(rt, rn);
     if ((right.Symbol == TokVar && right.Var->Resolved() == out) || LiesInBuffer(*out, lt) || LiesInBuffer(*out, rt)) return false;
     if (ln + rn == 0) {
-        failed = out->AssignText() != Ok;
+        failed = out->AssignText() != ExecResult::Ok;
         return true;
     }
-    if (out->AssignText(nullptr, ptrdiff_t(ln + rn)) != Ok) {
+    if (out->AssignText(nullptr, ptrdiff_t(ln + rn)) != ExecResult::Ok) {
         failed = true;
         return true;
     }
@@ -402,8 +402,8 @@ bool Step(Evaluation& ev, uint32_t op, ExprToken& operand, ExprToken& out) {
         else if (var->Kind == KindNormal) SetVar(out, var);
         else SetFloat(out, now);
     }
-    if (result != Ok) {
-        ev.Failure = Fail;
+    if (result != ExecResult::Ok) {
+        ev.Failure = ExecResult::Fail;
         return false;
     }
     return true;
@@ -434,8 +434,8 @@ bool Assignment(Evaluation& ev, uint32_t op, ExprToken& left, ExprToken& right, 
             if (target->Kind == KindNormal && target->AllocKind == AllocHeap && target->Capacity &&
                 !(target->Attributes & (FlagHoldsObject | FlagClipImage | FlagTextStale)) &&
                 !LiesInBuffer(*target, text)) {
-                if (target->AppendGrowing(text, length) != Ok) {
-                    ev.Failure = Fail;
+                if (target->AppendGrowing(text, length) != ExecResult::Ok) {
+                    ev.Failure = ExecResult::Fail;
                     return false;
                 }
                 SetVar(slot, var);
@@ -446,8 +446,8 @@ bool Assignment(Evaluation& ev, uint32_t op, ExprToken& left, ExprToken& right, 
         value = &slot;
     }
     ExecResult stored = AssignToken(*var, *value);
-    if (stored != Ok) {
-        ev.Failure = Fail;
+    if (stored != ExecResult::Ok) {
+        ev.Failure = ExecResult::Fail;
         return false;
     }
     // The clipboard's result is the value given, not what the clipboard made of it.
@@ -550,7 +550,7 @@ bool ReadBuiltName(Evaluation& ev, ExprToken& slot) {
     ScriptVar* var = LookupVariable(name, length, ScopeRequest::Any);
     if (!var) var = ResolveVariable(name, length, ScopeRequest::Default);
     if (!var) {
-        ev.Failure = Fail;  // reported by the variable lists
+        ev.Failure = ExecResult::Fail;  // reported by the variable lists
         return false;
     }
     if (var->Resolved()->Kind == KindNormal) SetVar(slot, var);
@@ -623,7 +623,7 @@ void ReleaseSlots(Evaluation& ev) {
 wchar_t* EvaluateExpression(ScriptLine* line, int argIndex, ExecResult& result, ExprToken* valueToken,
                             wchar_t*& cursor, wchar_t*& bufferBase, size_t& bufferSize, ScriptVar** argVars,
                             size_t extraSpace) {
-    result = Ok;
+    result = ExecResult::Ok;
     const LineArg& arg = line->Args[argIndex];
     const auto* code = static_cast<const ExprToken*>(arg.Compiled);
     int end = 0;
@@ -747,7 +747,7 @@ wchar_t* EvaluateExpression(ScriptLine* line, int argIndex, ExecResult& result, 
                     bool failed = false;
                     if (ConcatIntoOutput(ev, *left, *right, failed)) {
                         if (failed) {
-                            ev.Failure = Fail;
+                            ev.Failure = ExecResult::Fail;
                             goto finished;
                         }
                         ev.OutputAssigned = true;
@@ -787,7 +787,7 @@ wchar_t* EvaluateExpression(ScriptLine* line, int argIndex, ExecResult& result, 
 
 finished:
     wchar_t* text = nullptr;
-    if (ev.Failure == Ok) {
+    if (ev.Failure == ExecResult::Ok) {
         ExprToken* value = (!ev.EndEmpty && ev.Top == 1) ? ev.Stack[0] : nullptr;
         static wchar_t noText[1] = L"";
         switch (ev.Command) {
@@ -805,8 +805,8 @@ finished:
                 if (!ev.OutputAssigned) {
                     ExprToken empty{};
                     SetEmpty(empty);
-                    if (AssignToken(*ev.Output, value ? *value : empty) != Ok) {
-                        ev.Failure = Fail;
+                    if (AssignToken(*ev.Output, value ? *value : empty) != ExecResult::Ok) {
+                        ev.Failure = ExecResult::Fail;
                         break;
                     }
                 }
@@ -852,8 +852,8 @@ finished:
     }
     ReleaseSlots(ev);
     ev.Temps.Release();
-    if (ev.Failure != Ok || !text) {
-        result = ev.Failure != Ok ? ev.Failure : Fail;
+    if (ev.Failure != ExecResult::Ok || !text) {
+        result = ev.Failure != ExecResult::Ok ? ev.Failure : ExecResult::Fail;
         return nullptr;
     }
     return text;

@@ -3,7 +3,7 @@
 // and the function calls (function_call).
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "expr/expr_token.h"
 #include "expr/temp_storage.h"
 #include "loader/command_table.h"
@@ -24,7 +24,7 @@ struct Evaluation {
     ScriptVar* Output = nullptr;      // a := line's target variable
     bool OutputAssigned = false;      // the result already went into Output
     bool HasObjects = false;          // some slot may hold a counted object reference
-    ExecResult Failure = Ok;          // Fail or Exited once the thread is to end
+    ExecResult Failure = ExecResult::Ok;          // Fail or Exited once the thread is to end
     bool EndEmpty = false;            // the whole expression ends with an empty result
     TempStorage Temps;
     wchar_t Scratch[ScratchBufferChars];

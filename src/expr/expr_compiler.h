@@ -1,7 +1,7 @@
 #pragma once
 // Compiling expression arguments: each argument that holds an expression is turned once,
 // at load time, into the postfix array that the evaluator runs.
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "loader/script_line.h"
 
 // Compiles `arg` (an argument of `line` with HoldsExpression) into arg.Compiled. The

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "values/number_text.h"
 
 struct ArgRef;

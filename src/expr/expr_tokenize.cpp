@@ -3,19 +3,17 @@
 // calls; every other word is a literal.
 #include <cstring>
 
+#include "base/messages.h"
 #include "core/arena.h"
 #include "core/error_report.h"
 #include "expr/compile_internal.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/reader.h"
 #include "values/script_var.h"
 #include "values/value_settings.h"
 
 namespace {
 
-const wchar_t OutOfMemory[] = L"Out of memory.";
-const wchar_t UnsupportedPoint[] = L"Unsupported use of \".\"";
-const wchar_t UnsupportedBracket[] = L"Unsupported use of \"[\"";
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
@@ -72,7 +70,7 @@ private:
     // Appends a token; false after "Expression too long".
     InfixToken* Add(uint32_t symbol, size_t at) {
         if (count_ >= MaxInfixTokens) {
-            Error(L"Expression too long");
+            (void)Error(MessageText(Msg::ExpressionTooLong));
             return nullptr;
         }
         InfixToken& t = infix_[count_++];
@@ -102,9 +100,9 @@ private:
     ExecResult OpenBracket();
     ExecResult Word();
     ExecResult Operator(uint32_t symbol, size_t length) {
-        if (!Add(symbol, pos_)) return Fail;
+        if (!Add(symbol, pos_)) return ExecResult::Fail;
         pos_ += length;
-        return Ok;
+        return ExecResult::Ok;
     }
 
     // Length of a number word at `from` (a point does not end it); a mantissa ending in e
@@ -139,13 +137,13 @@ ExecResult Tokenizer::Run(int& count) {
         while (NextRef() && ref_->Position < text_ + pos_) ++ref_;
         if (pos_ >= n_) break;
         if (const ArgRef* ref = NextRef(); ref && ref->Position == text_ + pos_) {
-            if (Reference(*ref) != Ok) return Fail;
+            if (Reference(*ref) != ExecResult::Ok) return ExecResult::Fail;
             continue;
         }
         const wchar_t c = text_[pos_];
         const wchar_t next = pos_ + 1 < n_ ? text_[pos_ + 1] : L'\0';
         const wchar_t third = pos_ + 2 < n_ ? text_[pos_ + 2] : L'\0';
-        ExecResult r = Ok;
+        ExecResult r = ExecResult::Ok;
         switch (c) {
         case L'"':
             r = QuotedString();
@@ -163,7 +161,7 @@ ExecResult Tokenizer::Run(int& count) {
             if (count_ > 0 && infix_[count_ - 1].Token.Symbol == OpCloseBracket && pos_ > 0 && text_[pos_ - 1] == L']') {
                 r = Operator(OpOpenParen, 1);
             } else {
-                r = AddOperand(OpOpenParen, pos_) ? (++pos_, Ok) : Fail;
+                r = AddOperand(OpOpenParen, pos_) ? (++pos_, ExecResult::Ok) : ExecResult::Fail;
             }
             break;
         case L')':
@@ -225,7 +223,7 @@ ExecResult Tokenizer::Run(int& count) {
             if (next == L'=') {
                 ArgRef* record = NewCallRecord(line_, text_ + pos_, LookupFunction(L"RegExMatch", 10), 2);
                 InfixToken* t = record ? Add(OpRegexMatch, pos_) : nullptr;
-                if (!t) return Fail;
+                if (!t) return ExecResult::Fail;
                 t->Token.Call = record;
                 pos_ += 2;
             } else {
@@ -242,31 +240,31 @@ ExecResult Tokenizer::Run(int& count) {
             r = Word();
             break;
         }
-        if (r != Ok) return Fail;
+        if (r != ExecResult::Ok) return ExecResult::Fail;
     }
-    if (count_ >= MaxPostfixTokens) return Error(L"Expression too long");
+    if (count_ >= MaxPostfixTokens) return Error(MessageText(Msg::ExpressionTooLong));
     infix_[count_].Token = ExprToken{};
     infix_[count_].Token.Symbol = OpEnd;
     infix_[count_].Where = text_ + n_;
     count = count_ + 1;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult Tokenizer::Reference(const ArgRef& ref) {
     if (ref.CallsFunction) {
         InfixToken* t = AddOperand(OpCall, pos_);
-        if (!t) return Fail;
+        if (!t) return ExecResult::Fail;
         ArgRef& record = const_cast<ArgRef&>(ref);
         record.ActualParams = 0;  // counted again by the conversion
         t->Token.Call = &record;
         pos_ += ref.RefLength;
         ++ref_;
-        return Ok;
+        return ExecResult::Ok;
     }
     if (text_[pos_] == deref_) return DoubleDeref(pos_);
     auto* var = static_cast<ScriptVar*>(ref.Target);
     InfixToken* t = AddOperand(TokDoubleDeref, pos_);
-    if (!t) return Fail;
+    if (!t) return ExecResult::Fail;
     t->Token.Var = var;
     if (var && var->Kind == KindBuiltIn) {
         // true and false are constants; A_Index and A_EventInfo come from the thread as numbers.
@@ -284,7 +282,7 @@ ExecResult Tokenizer::Reference(const ArgRef& ref) {
     }
     pos_ += ref.RefLength;
     ++ref_;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 // A name built at run time from literal parts and %name% references, starting at `start`.
@@ -304,9 +302,9 @@ ExecResult Tokenizer::DoubleDeref(size_t start) {
     }
     if (end > n_) end = n_;
     wchar_t* raw = ScriptArena().CopyText(text_ + start, ptrdiff_t(end - start));
-    if (!raw) return Fail;
+    if (!raw) return ExecResult::Fail;
     auto* list = static_cast<ArgRef*>(ScriptArena().Allocate(sizeof(ArgRef) * size_t(refCount + 1)));
-    if (!list) return Error(OutOfMemory);
+    if (!list) return Error(MessageText(Msg::OutOfMemory));
     for (int i = 0; i < refCount; ++i) {
         list[i] = first[i];
         list[i].Position = raw + (first[i].Position - (text_ + start));
@@ -314,25 +312,25 @@ ExecResult Tokenizer::DoubleDeref(size_t start) {
     list[refCount] = ArgRef{};
     const bool call = end < n_ && text_[end] == L'(';
     InfixToken* t = AddOperand(TokDoubleDeref, start);
-    if (!t) return Fail;
+    if (!t) return ExecResult::Fail;
     t->Token.Text = raw;
     t->Token.DerefList = list;
     if (call) {
         // The list's terminating record is the call record: a dynamic function call.
         list[refCount].CallsFunction = 1;
         InfixToken* c = Add(OpCall, start);
-        if (!c) return Fail;
+        if (!c) return ExecResult::Fail;
         c->Token.Call = &list[refCount];
     }
     pos_ = end;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult Tokenizer::QuotedString() {
     size_t close = pos_ + 1;
     size_t length = 0;
     for (;;) {
-        if (close >= n_) return Error(L"Missing close-quote");
+        if (close >= n_) return Error(MessageText(Msg::MissingCloseQuote));
         if (text_[close] == L'"') {
             if (close + 1 < n_ && text_[close + 1] == L'"') {
                 close += 2;
@@ -347,7 +345,7 @@ ExecResult Tokenizer::QuotedString() {
     wchar_t* copy = SharedEmptyText;
     if (length) {
         copy = static_cast<wchar_t*>(ScriptArena().Allocate((length + 1) * sizeof(wchar_t)));
-        if (!copy) return Error(OutOfMemory);
+        if (!copy) return Error(MessageText(Msg::OutOfMemory));
         size_t k = 0;
         for (size_t i = pos_ + 1; i < close; ++i) {
             copy[k++] = text_[i];
@@ -356,10 +354,10 @@ ExecResult Tokenizer::QuotedString() {
         copy[k] = L'\0';
     }
     InfixToken* t = AddOperand(TokString, pos_);
-    if (!t) return Fail;
+    if (!t) return ExecResult::Fail;
     t->Token.Text = copy;
     pos_ = close + 1;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult Tokenizer::Minus() {
@@ -377,18 +375,18 @@ ExecResult Tokenizer::Minus() {
     if (after + 1 < n_ && text_[after] == L'*' && text_[after + 1] == L'*') keepNegate = true;
     if (keepNegate) return Operator(OpNegate, 1);
     wchar_t* literal = ScriptArena().CopyText(text_ + pos_, ptrdiff_t(end - pos_));
-    if (!literal) return Fail;
+    if (!literal) return ExecResult::Fail;
     InfixToken* t = AddOperand(TokRawOperand, pos_);
-    if (!t) return Fail;
+    if (!t) return ExecResult::Fail;
     t->Token.Text = literal;
     pos_ = end;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult Tokenizer::Point() {
     const wchar_t next = pos_ + 1 < n_ ? text_[pos_ + 1] : L'\0';
     if (IsBlank(next)) {
-        if (pos_ == 0 || !IsBlank(text_[pos_ - 1])) return Error(UnsupportedPoint, text_ + pos_);
+        if (pos_ == 0 || !IsBlank(text_[pos_ - 1])) return Error(MessageText(Msg::UnsupportedDot), text_ + pos_);
         return Operator(OpConcat, 1);
     }
     if (next == L'=') return Operator(OpAssignConcat, 2);
@@ -401,18 +399,18 @@ ExecResult Tokenizer::MemberAccess() {
     size_t end = point + 1;
     while (end < n_ && IsMemberNameChar(text_[end])) ++end;
     if (end < n_ && !IsDelimiter(text_[end], true))
-        return Error(L"Invalid character in dotted identifier.", text_ + end);
+        return Error(MessageText(Msg::InvalidDottedIdentifier), text_ + end);
     const bool parenFollows = end < n_ && text_[end] == L'(';
-    if (end == point + 1 && !parenFollows) return Error(UnsupportedPoint, text_ + point);
+    if (end == point + 1 && !parenFollows) return Error(MessageText(Msg::UnsupportedDot), text_ + point);
     wchar_t* name = ScriptArena().CopyText(text_ + point + 1, ptrdiff_t(end - point - 1));
-    if (!name) return Fail;
+    if (!name) return ExecResult::Fail;
     InfixToken* t = Add(TokRawOperand, point + 1);  // the member name belongs to the object before it
-    if (!t) return Fail;
+    if (!t) return ExecResult::Fail;
     t->Token.Text = name;
     size_t after = end;
     while (after < n_ && IsBlank(text_[after])) ++after;
     ArgRef* record = NewCallRecord(line_, text_ + point, nullptr, 2);
-    if (!record) return Fail;
+    if (!record) return ExecResult::Fail;
     uint32_t symbol;
     if (after < n_ && text_[after] == L'(') {
         record->Target = MemberCallRoutine();
@@ -428,30 +426,30 @@ ExecResult Tokenizer::MemberAccess() {
         symbol = OpMemberGet;
         pos_ = end;
     }
-    if (!record->Target) return Error(OutOfMemory);
+    if (!record->Target) return Error(MessageText(Msg::OutOfMemory));
     InfixToken* op = Add(symbol, point);
-    if (!op) return Fail;
+    if (!op) return ExecResult::Fail;
     op->Token.Call = record;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult Tokenizer::OpenBracket() {
-    if (!AfterOperand()) return Error(UnsupportedBracket, text_ + pos_);
+    if (!AfterOperand()) return Error(MessageText(Msg::UnsupportedBracket), text_ + pos_);
     InfixToken& previous = infix_[count_ - 1];
     if (previous.Token.Symbol == OpMemberGet) {
         // x.y[z] is one access with the keys y and z.
         previous.Token.Symbol = OpOpenBracket;
         ++pos_;
-        return Ok;
+        return ExecResult::Ok;
     }
     ArgRef* record = NewCallRecord(line_, text_ + pos_, MemberGetRoutine(), 1);
-    if (!record) return Fail;
-    if (!record->Target) return Error(OutOfMemory);
+    if (!record) return ExecResult::Fail;
+    if (!record->Target) return Error(MessageText(Msg::OutOfMemory));
     InfixToken* t = Add(OpOpenBracket, pos_);
-    if (!t) return Fail;
+    if (!t) return ExecResult::Fail;
     t->Token.Call = record;
     ++pos_;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult Tokenizer::Word() {
@@ -474,12 +472,12 @@ ExecResult Tokenizer::Word() {
         if (const ArgRef* ref = NextRef(); ref && ref->Position < text_ + end) end = size_t(ref->Position - text_);
     }
     wchar_t* literal = ScriptArena().CopyText(text_ + start, ptrdiff_t(end - start));
-    if (!literal) return Fail;
+    if (!literal) return ExecResult::Fail;
     InfixToken* t = AddOperand(TokRawOperand, start);
-    if (!t) return Fail;
+    if (!t) return ExecResult::Fail;
     t->Token.Text = literal;
     pos_ = end;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 }  // namespace
@@ -487,7 +485,7 @@ ExecResult Tokenizer::Word() {
 ArgRef* NewCallRecord(ScriptLine& line, const wchar_t* where, ScriptFunc* target, uint8_t count) {
     auto* record = static_cast<ArgRef*>(ScriptArena().Allocate(sizeof(ArgRef)));
     if (!record) {
-        ReportLineError(&line, OutOfMemory);
+        (void)ReportLineError(&line, Msg::OutOfMemory);
         return nullptr;
     }
     *record = ArgRef{};

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <new>
 
+#include "base/messages.h"
 #include "core/arena.h"
 #include "core/error_report.h"
 #include "events/thread_state.h"
@@ -18,7 +19,7 @@
 #include "expr/evaluator_internal.h"
 #include "expr/token_call.h"
 #include "loader/arg_refs.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 
@@ -139,8 +140,8 @@ bool CallBuiltIn(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** params, i
                 DirectStore store = FindDirectStore(ev, ip);
                 if (store.Var) {
                     // The variable takes the block: no copy.
-                    if (store.Var->AdoptBuffer(heap, length) != Ok) {
-                        ev.Failure = Fail;
+                    if (store.Var->AdoptBuffer(heap, length) != ExecResult::Ok) {
+                        ev.Failure = ExecResult::Fail;
                         return false;
                     }
                     CommitDirectStore(ev, ip, store, result, next);
@@ -215,8 +216,8 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
             }
         }
         if (!BackupLocals(*func, backup)) {
-            ReportLineError(ev.Line, L"Out of memory.  The current thread will exit.", ErrorKind::Error, func->Name);
-            ev.Failure = Fail;
+            (void)ReportThreadError(ev.Line, Msg::OutOfMemory, func->Name);
+            ev.Failure = ExecResult::Fail;
             return false;
         }
     }
@@ -225,8 +226,8 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
     for (int i = passed; i < declared && bound; ++i) {
         const ParamDecl& param = func->Params[i];
         if (param.PassByRef) MakePlain(*param.Var);
-        if (AssignDefault(param) != Ok) {
-            ev.Failure = Fail;
+        if (AssignDefault(param) != ExecResult::Ok) {
+            ev.Failure = ExecResult::Fail;
             bound = false;
         }
     }
@@ -252,8 +253,8 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
         } else {
             MakePlain(var);
         }
-        if (AssignToken(var, token) != Ok) {
-            ev.Failure = Fail;
+        if (AssignToken(var, token) != ExecResult::Ok) {
+            ev.Failure = ExecResult::Fail;
             bound = false;
         }
     }
@@ -266,10 +267,10 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
     ExprToken holder{};
     InitResultHolder(holder);
     const ExecResult ran = RunFunctionBody(func, &holder);
-    if (ran == Fail || ran == Exited || ran == Fatal) {
+    if (ran == ExecResult::Fail || ran == ExecResult::Exited || ran == ExecResult::Fatal) {
         DiscardHolder(holder);
         RestoreLocals(*func, backup);
-        ev.Failure = ran == Exited ? Exited : Fail;
+        ev.Failure = ran == ExecResult::Exited ? ExecResult::Exited : ExecResult::Fail;
         return false;
     }
 
@@ -301,8 +302,8 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
         } else if (store.Var) {
             const ExecResult stored = owned ? store.Var->AdoptBuffer(owned, length)
                                             : store.Var->AssignText(text, ptrdiff_t(length));
-            if (stored != Ok) {
-                ev.Failure = Fail;
+            if (stored != ExecResult::Ok) {
+                ev.Failure = ExecResult::Fail;
                 ok = false;
             } else {
                 CommitDirectStore(ev, ip, store, result, next);
@@ -393,10 +394,10 @@ void InitResultHolder(ExprToken& holder) {
 
 ExecResult StoreReturnValue(ExprToken& holder, ScriptLine* line) {
     // The expression already handed over a number, an object or a long text.
-    if (holder.Symbol != TokString || holder.HeapText) return Ok;
+    if (holder.Symbol != TokString || holder.HeapText) return ExecResult::Ok;
     holder.Text = L"";
     holder.Aux = 0;
-    if (line->ArgCount == 0) return Ok;
+    if (line->ArgCount == 0) return ExecResult::Ok;
     const LineArg& arg = line->Args[0];
     ScriptVar* var = arg.HoldsExpression ? nullptr : SoleReferenceVar(arg);
     if (!var && arg.Kind == ReadVarArg) var = ArgVariable(0);
@@ -407,18 +408,18 @@ ExecResult StoreReturnValue(ExprToken& holder, ScriptLine* line) {
                 AddTokenRef(object);
                 holder.Symbol = TokObject;
                 holder.Object = object;
-                return Ok;
+                return ExecResult::Ok;
             }
             // A number whose text was never made goes back as the number.
             if ((target->Attributes & FlagTextStale) && (target->Attributes & FlagIntCached)) {
                 holder.Symbol = TokInteger;
                 holder.Integer = target->IntValue;
-                return Ok;
+                return ExecResult::Ok;
             }
             if ((target->Attributes & FlagTextStale) && (target->Attributes & FlagFloatCached)) {
                 holder.Symbol = TokFloat;
                 holder.Float = target->FloatValue;
-                return Ok;
+                return ExecResult::Ok;
             }
             // A long text in a local's own heap block moves to the caller: the block would be
             // freed when the call's locals are emptied anyway.
@@ -433,12 +434,12 @@ ExecResult StoreReturnValue(ExprToken& holder, ScriptLine* line) {
                 target->Capacity = 0;
                 target->ByteLength = 0;
                 target->Attributes &= FlagStatic;
-                return Ok;
+                return ExecResult::Ok;
             }
         }
     }
     // The expanded text stays where it is until the caller has copied it: nothing runs in
     // between.
     holder.Text = ArgText(0);
-    return Ok;
+    return ExecResult::Ok;
 }

@@ -6,7 +6,7 @@
 #include "expr/evaluate.h"
 #include "expr/evaluator_internal.h"
 #include "expr/expr_token.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
 
@@ -70,19 +70,19 @@ NativeCallResult CallFunctionWithIntegers(ScriptFunc* func, const int64_t* args,
 NativeCallResult CallFunctionWithArgs(ScriptFunc* func, const NativeArg* args, int count) {
     NativeCallResult out;
     if (!func || func->BuiltIn) {
-        out.Outcome = Fail;
+        out.Outcome = ExecResult::Fail;
         return out;
     }
     LocalBackup backup;
     if (func->ActiveCalls > 0 && !BackupLocals(*func, backup)) {
-        out.Outcome = Fail;
+        out.Outcome = ExecResult::Fail;
         return out;
     }
     const int declared = func->Params ? int(func->DeclaredParams) : 0;
     for (int i = 0; i < declared; ++i) {
-        if (BindParameter(func->Params[i], i < count ? &args[i] : nullptr) != Ok) {
+        if (BindParameter(func->Params[i], i < count ? &args[i] : nullptr) != ExecResult::Ok) {
             RestoreLocals(*func, backup);
-            out.Outcome = Fail;
+            out.Outcome = ExecResult::Fail;
             return out;
         }
     }

@@ -4,12 +4,12 @@
 // expression's call would.
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 
 struct ScriptFunc;
 
 struct NativeCallResult {
-    ExecResult Outcome = Ok;  // Fail or Exited when the body ended that way
+    ExecResult Outcome = ExecResult::Ok;  // Fail or Exited when the body ended that way
     bool HasValue = false;    // the function returned something other than an empty text
     int64_t Value = 0;        // that value as an integer
     double Number = 0.0;      // that value as a number, fractions kept (text read as a float)

@@ -1,6 +1,7 @@
 // Calls of script functions with parameter tokens, for routines that run script code
 // (object methods, finalisers, regular-expression callouts).
 #include "expr/token_call.h"
+#include "base/messages.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include "expr/evaluate.h"
 #include "expr/evaluator_internal.h"
 #include "expr/expr_token.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "values/script_var.h"
 
 namespace {
@@ -101,7 +102,8 @@ ExecResult TakeRoutineFailure() {
 
 bool RoutineFailurePending() { return g_routineFailure != ExecResult::Ok; }
 
-TokenCallOutcome CallWithTokens(ScriptFunc* func, ExprToken* params[], int count, ExprToken& result) {
+TokenCallOutcome CallWithTokens(ScriptFunc* func, ExprToken* params[], int count, ExprToken& result,
+                                BeforeBody prepare, void* prepareData) {
     wchar_t* scratch = result.Scratch;
     if (!func) return TokenCallOutcome::NotCalled;
     if (func->BuiltIn) return CallBuiltInWithTokens(func, params, count, result);
@@ -114,7 +116,7 @@ TokenCallOutcome CallWithTokens(ScriptFunc* func, ExprToken* params[], int count
                             ? inlineCopies
                             : static_cast<ExprToken*>(std::malloc(size_t(passed) * sizeof(ExprToken)));
     if (!copies) {
-        (void)ReportLineError(CurrentLine(), L"Out of memory.  The current thread will exit.", ErrorKind::Error,
+        (void)ReportLineError(CurrentLine(), ThreadExitText(Msg::OutOfMemory), ErrorKind::Error,
                               func->Name);
         NoteRoutineFailure(ExecResult::Fail);
         return TokenCallOutcome::Failed;
@@ -133,7 +135,7 @@ TokenCallOutcome CallWithTokens(ScriptFunc* func, ExprToken* params[], int count
                 if (copies[i].Symbol == TokObject) ownsRefs = true;
             }
         if (!BackupLocals(*func, backup)) {
-            (void)ReportLineError(CurrentLine(), L"Out of memory.  The current thread will exit.", ErrorKind::Error,
+            (void)ReportLineError(CurrentLine(), ThreadExitText(Msg::OutOfMemory), ErrorKind::Error,
                                   func->Name);
             ok = false;
         }
@@ -175,6 +177,7 @@ TokenCallOutcome CallWithTokens(ScriptFunc* func, ExprToken* params[], int count
         return TokenCallOutcome::Failed;
     }
 
+    if (prepare) prepare(prepareData);
     ExprToken holder{};
     InitResultHolder(holder);
     const ExecResult ran = RunFunctionBody(func, &holder);

@@ -7,7 +7,7 @@
 // around the call.
 #include <cstddef>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 
 struct ExprToken;
 struct ScriptFunc;
@@ -22,8 +22,11 @@ enum class TokenCallOutcome {
 // `result` on entry: Scratch points at a 256-character buffer. On return it holds the
 // function's value: a number, an object (counted), or text (in Scratch up to 255
 // characters, else a malloc'd buffer handed over in HeapText). A built-in function is
-// called through its routine when `count` is within its limits.
-TokenCallOutcome CallWithTokens(ScriptFunc* func, ExprToken* params[], int count, ExprToken& result);
+// called through its routine when `count` is within its limits. `prepare`, when given, runs
+// after the parameters are bound and before the body (it may set the function's locals).
+using BeforeBody = void (*)(void* data);
+TokenCallOutcome CallWithTokens(ScriptFunc* func, ExprToken* params[], int count, ExprToken& result,
+                                BeforeBody prepare = nullptr, void* prepareData = nullptr);
 
 // A built-in routine that ran a script function which failed or exited cannot return the
 // failure through the built-in contract: it is noted here, and the evaluator ends the

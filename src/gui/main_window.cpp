@@ -1,4 +1,5 @@
 #include "gui/main_window.h"
+#include "base/messages.h"
 
 #include <shellapi.h>
 
@@ -8,13 +9,12 @@
 #include "core/error_report.h"
 #include "core/exit.h"
 #include "core/script_context.h"
-#include "core/single_instance.h"
 #include "events/message_pump.h"
 #include "events/thread_state.h"
 #include "gui/tray_icon.h"
 #include "gui/tray_settings.h"
 #include "hotkeys/hotkey_settings.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 
 namespace {
 
@@ -27,9 +27,6 @@ constexpr UINT_PTR MsgBoxTimeoutTimerId = 0x5A52;
 constexpr int HistoryTitleChars = 100;
 constexpr wchar_t ProductWebSite[] = L"https://www.zorbin.org/";
 
-constexpr wchar_t MainWindowNotEnabledText[] =
-    L"Script info will not be shown because the \"Menu, Tray, MainWindow\"\r\n"
-    L"command option was not enabled in the original script.";
 
 HWND g_mainHandle = nullptr;  // the main window's handle, kept for identity after destruction
 bool g_mainAlive = false;     // cleared when its destruction starts
@@ -150,13 +147,13 @@ std::wstring ProgramFilePath(const wchar_t* name) {
 
 void LaunchHelp() {
     const std::wstring param = L'"' + ProgramFilePath(L"Zorbin.chm") + L'"';
-    if (!LaunchQuietly(L"hh.exe", param)) MessageBoxW(nullptr, param.c_str(), L"Could not launch help file:", MB_OK);
+    if (!LaunchQuietly(L"hh.exe", param)) MessageBoxW(nullptr, param.c_str(), MessageText(Msg::HelpLaunchFailed), MB_OK);
 }
 
 void LaunchWindowSpy() {
     const std::wstring path = ProgramFilePath(L"PL3_Spy.exe");
     if (!LaunchQuietly(L'"' + path + L'"', L""))
-        MessageBoxW(nullptr, path.c_str(), L"Could not launch Window Spy:", MB_OK);
+        MessageBoxW(nullptr, path.c_str(), MessageText(Msg::WindowSpyLaunchFailed), MB_OK);
 }
 
 void OpenWebSite() {
@@ -246,10 +243,11 @@ void ForwardToNextViewer(UINT message, WPARAM wParam, LPARAM lParam) {
 void DestroyForExit(int) {
     if (!g_mainAlive || !IsWindow(g_mainHandle)) return;
     g_exitUnderWay = true;  // its WM_DESTROY must not start another exit
+    SettleTrayForExit();
     DestroyWindow(g_mainHandle);
 }
 
-void RemoveTrayIconStep(int) { RemoveTrayIcon(); }
+void RemoveTrayIconStep(int) { RemoveTrayIconAtExit(); }
 
 void DestroyCustomTrayIconsStep(int) { SetCustomTrayIcon(nullptr, nullptr); }
 
@@ -332,12 +330,12 @@ bool CreateMainWindow() {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = MainClassName;
     if (!RegisterClassExW(&windowClass)) {
-        ShowErrorBox(L"RegClass");
+        ShowErrorBox(MessageText(Msg::WindowClassFailed));
         return false;
     }
     windowClass.lpszClassName = SplashClassName;
     if (!RegisterClassExW(&windowClass)) {
-        ShowErrorBox(L"RegClass");
+        ShowErrorBox(MessageText(Msg::WindowClassFailed));
         return false;
     }
 
@@ -350,7 +348,7 @@ bool CreateMainWindow() {
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, g_menuBar,
                                   instance, &g_mainHandle);
     if (!window) {
-        ShowErrorBox(L"CreateWindow");
+        ShowErrorBox(MessageText(Msg::WindowCreationFailed));
         return false;
     }
     g_mainHandle = window;
@@ -403,7 +401,7 @@ void ShowDiagnosticView(int view, bool fromMenu) {
     if (!MainWindow()) return;
     const bool refreshOfShownView = view == ViewRefresh && g_currentView != ViewNone;
     if (fromMenu && !Flags().MainWindowEnabled && !refreshOfShownView) {
-        SetWindowTextW(g_edit, MainWindowNotEnabledText);
+        SetWindowTextW(g_edit, MessageText(Msg::MainWindowNotEnabled));
         return;
     }
     if (g_currentView == ViewNone && (view == ViewNone || view == ViewRefresh)) view = ViewLines;
@@ -441,7 +439,7 @@ bool HandleMenuCommand(UINT id, WPARAM wParam) {
             return true;
         case IdTrayReload:
         case IdMenuReload:
-            if (!RestartProgram(false)) ShowErrorBox(L"The script could not be reloaded.");
+            if (!RestartProgram(false)) ShowErrorBox(MessageText(Msg::ReloadFailed));
             return true;
         case IdTrayEdit:
         case IdMenuEdit:

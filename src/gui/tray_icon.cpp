@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <vector>
 
 #include "core/script_context.h"
 #include "events/message_pump.h"
@@ -162,6 +163,110 @@ void FillTip(wchar_t* tip) {
 
 int NormalIconNumber() { return XpOrLater() ? IconNormal : IconNormalBeforeXp; }
 
+// --- the tray's own thread ------------------------------------------------------------
+// Shell_NotifyIconW returns only once the tray has handled the request. Wine's tray, with
+// managed windows (its default) and no window manager, hides its own window when the last icon
+// goes and waits 2 s for a window manager to confirm it; it handles every tray request on that
+// same thread, so an add that comes meanwhile waits too. So the calls are made in order on a
+// thread of their own, and start-up and the script never wait for them. Only the exit waits,
+// and only until its removal has been handed to the tray: what the tray was handed it carries
+// out after the process has ended.
+
+struct TrayRequest {
+    DWORD Message;  // NIM_ADD, NIM_MODIFY or NIM_DELETE
+    NOTIFYICONDATAW Data;
+    LONG Number;    // order of queuing, from 1
+};
+
+constexpr DWORD ExitHandoverLimitMs = 250;  // when the tray is stuck on an earlier request
+
+CRITICAL_SECTION g_queueLock;
+std::vector<TrayRequest> g_queue;
+HANDLE g_wake = nullptr;     // auto-reset: requests are waiting
+HANDLE g_taken = nullptr;    // auto-reset: the thread has taken a request
+HANDLE g_thread = nullptr;
+bool g_threadTried = false;
+LONG g_lastQueued = 0;
+volatile LONG g_lastTaken = 0;  // the number of the request the thread took last
+volatile LONG g_lastDone = 0;   // ... and of the one it carried out last
+volatile LONG g_addFailed = 0;  // neither adding nor (for a tray that kept it) modifying worked
+
+void CarryOut(const TrayRequest& request) {
+    NOTIFYICONDATAW data = request.Data;
+    if (request.Message != NIM_ADD) {
+        Shell_NotifyIconW(request.Message, &data);
+        return;
+    }
+    // A TaskbarCreated broadcast from a taskbar that kept its icons: ours is still there.
+    const bool shown = Shell_NotifyIconW(NIM_ADD, &data) || Shell_NotifyIconW(NIM_MODIFY, &data);
+    InterlockedExchange(&g_addFailed, shown ? 0 : 1);
+}
+
+DWORD WINAPI TrayThread(void*) {
+    for (;;) {
+        WaitForSingleObject(g_wake, INFINITE);
+        for (;;) {
+            EnterCriticalSection(&g_queueLock);
+            if (g_queue.empty()) {
+                LeaveCriticalSection(&g_queueLock);
+                break;
+            }
+            TrayRequest request = g_queue.front();
+            g_queue.erase(g_queue.begin());
+            LeaveCriticalSection(&g_queueLock);
+            InterlockedExchange(&g_lastTaken, request.Number);
+            SetEvent(g_taken);
+            CarryOut(request);
+            InterlockedExchange(&g_lastDone, request.Number);
+            SetEvent(g_taken);
+        }
+    }
+}
+
+bool StartTrayThread() {
+    if (g_threadTried) return g_thread != nullptr;
+    g_threadTried = true;
+    InitializeCriticalSection(&g_queueLock);
+    g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    g_taken = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    // A small stack of its own, not the main thread's large reservation.
+    if (g_wake && g_taken)
+        g_thread = CreateThread(nullptr, 256 * 1024, TrayThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    return g_thread != nullptr;
+}
+
+// Hands a request to the tray's thread; returns its number (0 when it was carried out here
+// because the thread could not be started).
+LONG QueueTrayRequest(DWORD message, const NOTIFYICONDATAW& data) {
+    TrayRequest request = {message, data, 0};
+    if (!StartTrayThread()) {
+        CarryOut(request);
+        return 0;
+    }
+    EnterCriticalSection(&g_queueLock);
+    // Only the latest look matters: a change queued behind another replaces it.
+    if (message == NIM_MODIFY && !g_queue.empty() && g_queue.back().Message == NIM_MODIFY) {
+        g_queue.back().Data = data;
+        request.Number = g_queue.back().Number;
+    } else {
+        request.Number = ++g_lastQueued;
+        g_queue.push_back(request);
+    }
+    LeaveCriticalSection(&g_queueLock);
+    SetEvent(g_wake);
+    return request.Number;
+}
+
+// Waits until request `number` has been taken (or, with `done`, carried out), or `limitMs` passed.
+void Await(LONG number, bool done, DWORD limitMs) {
+    const DWORD start = GetTickCount();
+    while (number > 0 && (done ? g_lastDone : g_lastTaken) < number) {
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= limitMs) return;
+        WaitForSingleObject(g_taken, limitMs - waited);
+    }
+}
+
 }  // namespace
 
 HICON ProgramIcon(int number, bool large) {
@@ -201,9 +306,7 @@ void AddTrayIcon() {
     g_tray.hIcon = g_customSmall ? g_customSmall
                                  : ProgramIcon(Script().HasCustomIcon ? IconMain : NormalIconNumber(), false);
     FillTip(g_tray.szTip);
-    if (Shell_NotifyIconW(NIM_ADD, &g_tray)) return;
-    // A TaskbarCreated broadcast from a taskbar that kept its icons: ours is still there.
-    if (!Shell_NotifyIconW(NIM_MODIFY, &g_tray)) g_tray.hWnd = nullptr;
+    QueueTrayRequest(NIM_ADD, g_tray);
 }
 
 void RefreshTrayIcon(bool force) {
@@ -215,19 +318,37 @@ void RefreshTrayIcon(bool force) {
     // A frozen custom icon stays through Pause and Suspend; an unfrozen one gives way to them.
     if (g_customSmall && (g_frozen || !(paused || suspended))) icon = g_customSmall;
     g_tray.hIcon = icon;
-    if (Shell_NotifyIconW(NIM_MODIFY, &g_tray)) {
-        g_lastPaused = paused;
-        g_lastSuspended = suspended;
-    }
+    QueueTrayRequest(NIM_MODIFY, g_tray);
+    g_lastPaused = paused;
+    g_lastSuspended = suspended;
 }
 
 void RemoveTrayIcon() {
     if (!g_tray.hWnd) return;
-    Shell_NotifyIconW(NIM_DELETE, &g_tray);
+    QueueTrayRequest(NIM_DELETE, g_tray);
     g_tray.hWnd = nullptr;
 }
 
-bool TrayIconShown() { return g_tray.hWnd != nullptr; }
+void SettleTrayForExit() {
+    if (!g_thread) return;
+    // What the tray was not handed yet no longer matters (an add not handed over leaves no
+    // icon behind); a request it is working on must be answered before the window goes, or
+    // an add answered later would leave the icon of a window that is gone.
+    EnterCriticalSection(&g_queueLock);
+    g_queue.clear();
+    LeaveCriticalSection(&g_queueLock);
+    Await(g_lastTaken, true, ExitHandoverLimitMs);
+}
+
+void RemoveTrayIconAtExit() {
+    if (!g_tray.hWnd) return;
+    const NOTIFYICONDATAW data = g_tray;
+    g_tray.hWnd = nullptr;
+    if (g_thread && g_lastTaken == 0) return;  // the add was never handed over: no icon
+    Await(QueueTrayRequest(NIM_DELETE, data), false, ExitHandoverLimitMs);
+}
+
+bool TrayIconShown() { return g_tray.hWnd != nullptr && !g_addFailed; }
 
 void SetCustomTrayIcon(HICON small, HICON large) {
     if (g_customSmall && g_customSmall != small) DestroyIcon(g_customSmall);
@@ -248,7 +369,7 @@ void SetCustomTrayTip(const wchar_t* tip) {
     g_customTip[TipChars - 1] = L'\0';
     if (!g_tray.hWnd) return;
     FillTip(g_tray.szTip);
-    Shell_NotifyIconW(NIM_MODIFY, &g_tray);
+    QueueTrayRequest(NIM_MODIFY, g_tray);
 }
 
 void AppendStandardTrayItems(HMENU menu) {

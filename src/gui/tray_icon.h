@@ -25,6 +25,8 @@ HICON ProgramIcon(int number, bool large);
 // Which icon the tray shows for these states (before any custom icon is considered).
 int TrayIconNumber(bool paused, bool suspended, bool hasCustomIcon, bool xpOrLater);
 
+// The tray is driven from a thread of its own: these return at once and the requests are
+// carried out in order (a tray can take seconds to answer).
 // Adds the icon (custom icon, else the main icon for a script with its own icon, else the
 // normal one; tip: custom tip, else ScriptName, else "Zorbin"). On failure there is no icon.
 void AddTrayIcon();
@@ -33,6 +35,13 @@ void AddTrayIcon();
 void RefreshTrayIcon(bool force);
 // Removes the icon if there is one.
 void RemoveTrayIcon();
+// At the process end, before the main window goes: drops the requests not yet handed to the
+// tray and waits (a moment at most) for the one it is working on.
+void SettleTrayForExit();
+// At the process end: removes the icon, waiting (a moment at most) only until the removal has
+// been handed to the tray, which carries it out even once the process has ended.
+void RemoveTrayIconAtExit();
+// The icon was added and not removed (false once the tray has refused it).
 bool TrayIconShown();
 
 // The suspended state, from the hotkey subsystem (not suspended until it installs this).
@@ -66,3 +75,6 @@ void AppendStandardTrayItems(HMENU menu);
 // The tray menu until script menus take it over: the standard items only, with "&Open" as
 // the default item, shown at the cursor.
 void ShowStandardTrayMenu();
+
+// A_IsSuspended and A_IconHidden (tray_vars.cpp).
+void RegisterTrayVariables();

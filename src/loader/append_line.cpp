@@ -7,18 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/messages.h"
 #include "core/arena.h"
 #include "core/error_report.h"
 #include "core/script_context.h"
 #include "exec/loop_runners.h"
 #include "loader/arg_refs.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
+#include "names/functions.h"
+#include "names/labels.h"
 #include "loader/line_construction.h"
 #include "loader/line_construction_internal.h"
 #include "loader/line_list.h"
 #include "loader/reader.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
@@ -28,7 +29,6 @@ namespace {
 
 using namespace linebuild;
 
-constexpr wchar_t OutOfMemory[] = L"Out of memory.";
 
 // One argument as handed in: its text and marks (null: none marked).
 struct ArgInput {
@@ -122,13 +122,13 @@ ExecResult BuildArg(CommandId command, int index, int argCount, const ArgInput* 
     // An empty one, or one whose name is built at run time, stays text.
     if (kind != PlainTextArg && input.Length && !ContainsUnmarked(input, Lexical().DerefChar)) {
         ScriptVar* var = ResolveVariable(input.Text, input.Length, ScopeRequest::Default);
-        if (!var) return Fail;
+        if (!var) return ExecResult::Fail;
         if (kind == WriteVarArg && (var->Kind == KindClipboardAll || var->Kind == KindBuiltIn))
-            return ReportLoadError(L"Not allowed as an output variable.", input.Text);
+            return ReportLoadError(Msg::NotAnOutputVariable, input.Text);
         out.Kind = kind;
         out.Text = SharedEmptyText;
         out.Refs = var;
-        return Ok;
+        return ExecResult::Ok;
     }
 
     size_t skip = 0;
@@ -149,12 +149,12 @@ ExecResult BuildArg(CommandId command, int index, int argCount, const ArgInput* 
     if (expression && (length == 0 || IsPureNumber(std::wstring_view(text, length), true))) expression = false;
 
     wchar_t* copy = ScriptArena().CopyText(text, ptrdiff_t(length));
-    if (!copy) return Fail;
+    if (!copy) return ExecResult::Fail;
     out.Text = copy;
     out.Length = uint16_t(length);
     out.HoldsExpression = expression ? 1 : 0;
     const uint8_t* marks = input.Marks ? input.Marks + skip : nullptr;
-    if (length == 0) return Ok;
+    if (length == 0) return ExecResult::Ok;
     return expression ? ScanExpression(out, marks, command) : ScanPercentRefs(out, marks);
 }
 
@@ -174,12 +174,12 @@ ExecResult BuildLine(CommandId command, const wchar_t* const* texts, int count, 
         // "x = % expr" is the expression assignment.
         if (command == CmdAssign && count >= 2 && IsForcedExpression(inputs[1])) command = CmdAssignExpr;
         args = static_cast<LineArg*>(arena.Allocate(sizeof(LineArg) * size_t(count)));
-        if (!args) return ReportLoadError(OutOfMemory);
+        if (!args) return ReportLoadError(Msg::OutOfMemory);
         for (int i = 0; i < count; ++i)
-            if (BuildArg(command, i, count, inputs, marks != nullptr, args[i]) != Ok) return Fail;
+            if (BuildArg(command, i, count, inputs, marks != nullptr, args[i]) != ExecResult::Ok) return ExecResult::Fail;
     }
     void* block = arena.Allocate(sizeof(ScriptLine));
-    if (!block) return ReportLoadError(OutOfMemory);
+    if (!block) return ReportLoadError(Msg::OutOfMemory);
     ScriptLine* line = new (block) ScriptLine();
     line->Command = command;
     line->ArgCount = uint8_t(count);
@@ -187,14 +187,14 @@ ExecResult BuildLine(CommandId command, const wchar_t* const* texts, int count, 
     line->SourceIndex = script.ReadingFileIndex;
     line->PhysicalLine = script.ReadingLineNumber;
     made = line;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 // ---- per-command load-time work ----
 
 ExecResult ParameterInvalid(int position, const LineArg& arg) {
-    static const wchar_t* const messages[] = {L"Parameter #1 invalid", L"Parameter #2 invalid",
-                                              L"Parameter #3 invalid", L"Parameter #4 invalid"};
+    static const wchar_t* const messages[] = {MessageText(Msg::Param1Invalid), MessageText(Msg::Param2Invalid),
+                                              MessageText(Msg::Param3Invalid), MessageText(Msg::Param4Invalid)};
     return ReportLoadError(messages[position - 1], std::wstring(TextOf(arg)).c_str());
 }
 
@@ -209,11 +209,11 @@ ExecResult StoreNumericLiterals(ScriptLine& line) {
         // fitting 64 bits.
         if (keepsSpelling && (arg.Text[0] == L'0' || arg.Text[0] == L'+' || arg.Length >= 19)) continue;
         auto* cell = static_cast<int64_t*>(ScriptArena().Allocate(sizeof(int64_t)));
-        if (!cell) return ReportLoadError(OutOfMemory);
+        if (!cell) return ReportLoadError(Msg::OutOfMemory);
         *cell = TextToInteger(TextOf(arg));
         line.Args[i].Compiled = cell;
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 bool IsRegistryRootName(std::wstring_view text) {
@@ -248,25 +248,25 @@ bool IsLoopFlag(std::wstring_view text) { return text.empty() || text == L"0" ||
 ExecResult ResolveLoopKind(ScriptLine& line) {
     if (line.ArgCount == 0) {
         line.LoadValue = LoopCount;
-        return Ok;
+        return ExecResult::Ok;
     }
     const LineArg& first = line.Args[0];
     if (!IsLiteral(first)) {
         line.LoadValue = LoopUnresolved;
-        return Ok;
+        return ExecResult::Ok;
     }
     const std::wstring_view text = TextOf(first);
     if (line.ArgCount == 1) {
         line.LoadValue = IsUnsignedInteger(text) ? LoopCount : IsRegistryRootName(text) ? LoopRegistry : LoopFilePattern;
-        return Ok;
+        return ExecResult::Ok;
     }
     if (EqualsNoCase(text.data(), text.size(), L"Read")) {
         line.LoadValue = LoopReadFile;
-        return Ok;
+        return ExecResult::Ok;
     }
     if (EqualsNoCase(text.data(), text.size(), L"Parse")) {
         line.LoadValue = LoopParse;
-        return Ok;
+        return ExecResult::Ok;
     }
     auto literalAt = [&](int i) { return i < line.ArgCount && IsLiteral(line.Args[i]); };
     auto textAt = [&](int i) { return i < line.ArgCount ? TextOf(line.Args[i]) : std::wstring_view(); };
@@ -274,39 +274,39 @@ ExecResult ResolveLoopKind(ScriptLine& line) {
         line.LoadValue = LoopRegistry;
         if (literalAt(2) && !IsLoopMode(textAt(2))) return ParameterInvalid(3, line.Args[2]);
         if (literalAt(3) && !IsLoopFlag(textAt(3))) return ParameterInvalid(4, line.Args[3]);
-        return Ok;
+        return ExecResult::Ok;
     }
     line.LoadValue = LoopFilePattern;
     if (literalAt(1) && !IsLoopMode(textAt(1))) return ParameterInvalid(2, line.Args[1]);
     if (literalAt(2) && !IsLoopFlag(textAt(2))) return ParameterInvalid(3, line.Args[2]);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult ResolveWindowGroup(ScriptLine& line) {
-    if (line.ArgCount == 0) return Ok;
+    if (line.ArgCount == 0) return ExecResult::Ok;
     const LineArg& name = line.Args[0];
     if (IsLiteral(name) && name.Length) {
         const wchar_t* failure = nullptr;
         WindowGroup* group = FindOrCreateWindowGroup(name.Text, name.Length, &failure);
-        if (!group) return ReportLoadError(failure ? failure : OutOfMemory, name.Text);
+        if (!group) return ReportLoadError(failure ? failure : MessageText(Msg::OutOfMemory), name.Text);
         line.LoadValue = PointerLoadValue(group);
     }
-    if (line.Command == CmdGroupAdd || line.ArgCount < 2 || !IsLiteral(line.Args[1])) return Ok;
+    if (line.Command == CmdGroupAdd || line.ArgCount < 2 || !IsLiteral(line.Args[1])) return ExecResult::Ok;
     const std::wstring_view mode = TextOf(line.Args[1]);
     const bool valid = mode.empty() || EqualsNoCase(mode.data(), mode.size(), L"R") ||
                        (line.Command == CmdGroupClose && EqualsNoCase(mode.data(), mode.size(), L"A"));
-    return valid ? Ok : ParameterInvalid(2, line.Args[1]);
+    return valid ? ExecResult::Ok : ParameterInvalid(2, line.Args[1]);
 }
 
 ExecResult CheckSetFormat(ScriptLine& line) {
-    if (line.ArgCount == 0) return Ok;
+    if (line.ArgCount == 0) return ExecResult::Ok;
     VarSettings& settings = VarConfig();
     const LineArg& kind = line.Args[0];
     if (!IsLiteral(kind)) {
         // Either format may change at run time: numbers must get their text eagerly.
         settings.EagerIntegerText = true;
         settings.EagerFloatText = true;
-        return Ok;
+        return ExecResult::Ok;
     }
     const std::wstring_view name = TextOf(kind);
     const bool valueIsLiteral = line.ArgCount >= 2 && IsLiteral(line.Args[1]);
@@ -317,7 +317,7 @@ ExecResult CheckSetFormat(ScriptLine& line) {
         if (valueIsLiteral &&
             (value.size() >= 30 || ClassifyNumber(value, true, false, true, true) == NotNumeric))
             return ParameterInvalid(2, line.Args[1]);
-        return Ok;
+        return ExecResult::Ok;
     }
     if (StartsWithNoCase(name.data(), name.size(), L"Integer")) {
         if (!EqualsNoCase(name.data() + 7, name.size() - 7, L"Fast")) settings.EagerIntegerText = true;
@@ -325,7 +325,7 @@ ExecResult CheckSetFormat(ScriptLine& line) {
             const wchar_t first = value.empty() ? L'\0' : AsciiLower(value[0]);
             if (first != L'h' && first != L'd') return ParameterInvalid(2, line.Args[1]);
         }
-        return Ok;
+        return ExecResult::Ok;
     }
     return ParameterInvalid(1, kind);
 }
@@ -333,7 +333,7 @@ ExecResult CheckSetFormat(ScriptLine& line) {
 ExecResult DoLoadTimeWork(ScriptLine& line) {
     switch (line.Command) {
         case CmdSubAssign:
-            if (line.ArgCount < 2) return ReportLoadError(L"Parameter #2 required");
+            if (line.ArgCount < 2) return ReportLoadError(Msg::Param2Required);
             return StoreNumericLiterals(line);
         case CmdAssign: case CmdAssignExpr: case CmdAddAssign: case CmdMultAssign: case CmdDivAssign:
         case CmdIfEqual: case CmdIfNotEqual: case CmdIfGreater: case CmdIfGreaterOrEqual: case CmdIfLess:
@@ -341,31 +341,31 @@ ExecResult DoLoadTimeWork(ScriptLine& line) {
             return StoreNumericLiterals(line);
         case CmdRepeat:
             line.LoadValue = LoopCount;
-            return Ok;
+            return ExecResult::Ok;
         case CmdStringSplit: {
             // The element count goes to the array's variable 0 ("%s0").
-            if (line.ArgCount == 0 || !IsLiteral(line.Args[0]) || line.Args[0].Length == 0) return Ok;
+            if (line.ArgCount == 0 || !IsLiteral(line.Args[0]) || line.Args[0].Length == 0) return ExecResult::Ok;
             std::wstring name(TextOf(line.Args[0]));
             name += L'0';
             ScriptVar* var = ResolveVariable(name.c_str(), name.size(), ScopeRequest::Default);
-            if (!var) return Fail;
+            if (!var) return ExecResult::Fail;
             line.LoadValue = PointerLoadValue(var);
-            return Ok;
+            return ExecResult::Ok;
         }
         case CmdLoop:
             return ResolveLoopKind(line);
         case CmdWhile:
             line.LoadValue = LoopWhile;
-            return Ok;
+            return ExecResult::Ok;
         case CmdGroupAdd: case CmdGroupActivate: case CmdGroupDeactivate: case CmdGroupClose:
             return ResolveWindowGroup(line);
         case CmdSetFormat:
             return CheckSetFormat(line);
         case CmdGui:
             Flags().PersistentFlag = true;  // a script with a GUI keeps running after its auto-execute section
-            return Ok;
+            return ExecResult::Ok;
         default:
-            return Ok;
+            return ExecResult::Ok;
     }
 }
 
@@ -406,14 +406,14 @@ ExecResult AppendNewLine(CommandId command, const wchar_t* const* argTexts, int 
     if (argCount > 255) argCount = 255;
 
     ScriptLine* line = nullptr;
-    if (BuildLine(command, argTexts, argCount, literalMarks, line) != Ok) return Fail;
+    if (BuildLine(command, argTexts, argCount, literalMarks, line) != ExecResult::Ok) return ExecResult::Fail;
     LinkLine(line);
-    if (DoLoadTimeWork(*line) != Ok) return Fail;
+    if (DoLoadTimeWork(*line) != ExecResult::Ok) return ExecResult::Fail;
     TrackFunctionBody(*line);
-    if (labelsMayPoint && PointWaitingLabels(line) != Ok) return Fail;
+    if (labelsMayPoint && PointWaitingLabels(line) != ExecResult::Ok) return ExecResult::Fail;
     ++Script().LineCount;
     if (made) *made = line;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 }  // namespace
@@ -424,7 +424,7 @@ ExecResult AppendLine(CommandId command, const wchar_t* const* argTexts, int arg
     try {
         return AppendNewLine(command, argTexts, argCount, literalMarks, made);
     } catch (const std::bad_alloc&) {
-        return ReportLoadError(OutOfMemory);
+        return ReportLoadError(Msg::OutOfMemory);
     }
 }
 
@@ -440,10 +440,10 @@ ExecResult MakeDetachedLine(CommandId command, const wchar_t* const* argTexts, i
     if (argCount > 255) argCount = 255;
     ScriptLine* line = nullptr;
     try {
-        if (BuildLine(command, argTexts, argCount, literalMarks, line) != Ok) return Fail;
+        if (BuildLine(command, argTexts, argCount, literalMarks, line) != ExecResult::Ok) return ExecResult::Fail;
     } catch (const std::bad_alloc&) {
-        return ReportLoadError(OutOfMemory);
+        return ReportLoadError(Msg::OutOfMemory);
     }
     *made = line;
-    return Ok;
+    return ExecResult::Ok;
 }

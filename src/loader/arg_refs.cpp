@@ -1,6 +1,7 @@
 // The two argument scanners (%name% references in plain text; words, calls, member
 // access and word operators in expressions) and the rule for legal names.
 #include "loader/arg_refs.h"
+#include "base/messages.h"
 
 #include <cstring>
 #include <cwchar>
@@ -10,8 +11,8 @@
 #include "core/error_report.h"
 #include "loader/command_table.h"
 #include "loader/reader.h"
-#include "loader/scopes.h"
-#include "loader/scopes_internal.h"
+#include "names/scopes.h"
+#include "names/scopes_internal.h"
 #include "values/number_text.h"
 
 namespace {
@@ -45,15 +46,15 @@ void BeginCollecting(const LineArg& arg, RefCollector& refs) {
 ExecResult StoreRefs(LineArg& arg, const RefCollector& refs) {
     if (refs.Count == 0) {
         arg.Refs = nullptr;
-        return Ok;
+        return ExecResult::Ok;
     }
     const size_t bytes = size_t(refs.Count + 1) * sizeof(ArgRef);
     auto* list = static_cast<ArgRef*>(ScriptArena().Allocate(bytes));
-    if (!list) return ReportLoadError(L"Out of memory.", arg.Text);
+    if (!list) return ReportLoadError(Msg::OutOfMemory, arg.Text);
     std::memcpy(static_cast<void*>(list), refs.Items, size_t(refs.Count) * sizeof(ArgRef));
     list[refs.Count] = ArgRef();
     arg.Refs = list;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 bool IsUnmarkedDeref(const wchar_t* text, const uint8_t* marks, size_t i, wchar_t deref) {
@@ -73,18 +74,18 @@ ExecResult CollectPercentRefs(LineArg& arg, const uint8_t* marks, size_t from, s
     size_t i = from;
     for (;;) {
         while (i < to && !IsUnmarkedDeref(text, marks, i, deref)) ++i;
-        if (i >= to) return Ok;
-        if (refs.Count == MaxArgRefs) return ReportLoadError(L"Too many var/func refs.", text);
+        if (i >= to) return ExecResult::Ok;
+        if (refs.Count == MaxArgRefs) return ReportLoadError(Msg::TooManyRefs, text);
         size_t close = i + 1;
         while (close < to && text[close] != deref) ++close;
         if (close >= to)
-            return ReportLoadError(L"This parameter contains a variable name missing its ending percent sign.", text);
-        if (marks && marks[close]) return ReportLoadError(L"Invalid `%.", text);
-        if (close == i + 1) return ReportLoadError(L"Empty variable reference (%%).", text);
+            return ReportLoadError(Msg::MissingEndingPercent, text);
+        if (marks && marks[close]) return ReportLoadError(Msg::InvalidEscapedPercent, text);
+        if (close == i + 1) return ReportLoadError(Msg::EmptyVariableReference, text);
         const size_t covered = close - i + 1;
-        if (covered > MaxPercentRefLength) return ReportLoadError(L"Variable name too long.", text);
+        if (covered > MaxPercentRefLength) return ReportLoadError(Msg::VariableNameTooLong, text);
         ScriptVar* var = ResolveVariable(text + i + 1, close - i - 1);
-        if (!var) return Fail;
+        if (!var) return ExecResult::Fail;
         ArgRef& ref = refs.Items[refs.Count++];
         ref = ArgRef();
         ref.Position = text + i;
@@ -149,7 +150,7 @@ bool IsValidName(const wchar_t* name, size_t length, bool atRunTime, NameKind ki
     if (!name || length == 0) return false;
     for (size_t i = 0; i < length; ++i) {
         if (!IsNameChar(name[i])) {
-            if (kind != NameKind::Silent) ReportIllegalName(name, length, atRunTime, kind);
+            if (kind != NameKind::Silent) (void)ReportIllegalName(name, length, atRunTime, kind);
             return false;
         }
     }
@@ -157,10 +158,10 @@ bool IsValidName(const wchar_t* name, size_t length, bool atRunTime, NameKind ki
 }
 
 ExecResult ScanPercentRefs(LineArg& arg, const uint8_t* marks) {
-    if (!arg.Text || arg.Length == 0) return Ok;
+    if (!arg.Text || arg.Length == 0) return ExecResult::Ok;
     RefCollector& refs = Collector();
     BeginCollecting(arg, refs);
-    if (CollectPercentRefs(arg, marks, 0, arg.Length, refs) != Ok) return Fail;
+    if (CollectPercentRefs(arg, marks, 0, arg.Length, refs) != ExecResult::Ok) return ExecResult::Fail;
     return StoreRefs(arg, refs);
 }
 
@@ -169,7 +170,7 @@ ExecResult ScanExpression(LineArg& arg, const uint8_t* marks, CommandId command)
     const size_t n = text ? arg.Length : 0;
     if (IsPureNumber(std::wstring_view(text ? text : L"", n))) {
         arg.HoldsExpression = 0;
-        return Ok;
+        return ExecResult::Ok;
     }
     const wchar_t deref = Lexical().DerefChar;
     RefCollector& refs = Collector();
@@ -189,7 +190,7 @@ ExecResult ScanExpression(LineArg& arg, const uint8_t* marks, CommandId command)
         if (c == L'"') {
             size_t close = i + 1;
             for (;;) {
-                if (close >= n) return ReportLoadError(L"Missing close-quote", text + i);
+                if (close >= n) return ReportLoadError(Msg::MissingCloseQuote, text + i);
                 if (text[close] == L'"') {
                     if (close + 1 < n && text[close + 1] == L'"') {
                         close += 2;
@@ -233,7 +234,7 @@ ExecResult ScanExpression(LineArg& arg, const uint8_t* marks, CommandId command)
         }
         for (size_t k = i; k < end; ++k)
             if (IsIllegalInExpression(text[k]))
-                return ReportLoadError(L"The leftmost character above is illegal in an expression.", word);
+                return ReportLoadError(Msg::IllegalInExpression, word);
         if (IsPureNumber(std::wstring_view(word, length))) {
             i = end;
             continue;
@@ -248,7 +249,7 @@ ExecResult ScanExpression(LineArg& arg, const uint8_t* marks, CommandId command)
             }
         }
         if (c == L'.') {  // a member name
-            if (HasUnmarkedDeref(text, marks, i, end, deref)) return ReportLoadError(L"Unsupported use of \".\"", text);
+            if (HasUnmarkedDeref(text, marks, i, end, deref)) return ReportLoadError(Msg::UnsupportedDot, text);
             i = end;
             continue;
         }
@@ -256,11 +257,11 @@ ExecResult ScanExpression(LineArg& arg, const uint8_t* marks, CommandId command)
         while (nameEnd < end && text[nameEnd] != L'.') ++nameEnd;
         const bool member = nameEnd < end;
         if (member && HasUnmarkedDeref(text, marks, nameEnd, end, deref))
-            return ReportLoadError(L"Unsupported use of \".\"", text);
+            return ReportLoadError(Msg::UnsupportedDot, text);
         if (HasUnmarkedDeref(text, marks, i, nameEnd, deref)) {
             // A name built at run time; followed by "(" it is a dynamic call, which the
             // compiler makes of it.
-            if (CollectPercentRefs(arg, marks, i, nameEnd, refs) != Ok) return Fail;
+            if (CollectPercentRefs(arg, marks, i, nameEnd, refs) != ExecResult::Ok) return ExecResult::Fail;
             i = end;
             continue;
         }
@@ -269,7 +270,7 @@ ExecResult ScanExpression(LineArg& arg, const uint8_t* marks, CommandId command)
             i = end;
             continue;
         }
-        if (refs.Count == MaxArgRefs) return ReportLoadError(L"Too many var/func refs.", text);
+        if (refs.Count == MaxArgRefs) return ReportLoadError(Msg::TooManyRefs, text);
         const bool call = !member && end < n && text[end] == L'(';
         ArgRef ref;
         ref.Position = text + i;
@@ -277,7 +278,7 @@ ExecResult ScanExpression(LineArg& arg, const uint8_t* marks, CommandId command)
         ref.RefLength = uint16_t(nameLength > 0xFFFF ? 0xFFFF : nameLength);
         if (!call) {
             ref.Target = ResolveVariable(word, nameLength);
-            if (!ref.Target) return Fail;
+            if (!ref.Target) return ExecResult::Fail;
         }
         refs.Items[refs.Count++] = ref;
         i = end;
@@ -285,7 +286,7 @@ ExecResult ScanExpression(LineArg& arg, const uint8_t* marks, CommandId command)
 
     if (refs.Count == 0) {
         arg.Refs = nullptr;  // a constant expression
-        return Ok;
+        return ExecResult::Ok;
     }
     const ArgRef& first = refs.Items[0];
     if (command != CmdWhile) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "loader/script_line.h"
 
 struct ArgRef {

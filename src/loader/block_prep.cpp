@@ -1,4 +1,5 @@
 #include "loader/block_prep.h"
+#include "base/messages.h"
 
 #include <string>
 #include <vector>
@@ -6,7 +7,7 @@
 #include "core/error_report.h"
 #include "expr/expr_compiler.h"
 #include "loader/arg_refs.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 
 namespace {
 
@@ -21,13 +22,13 @@ ExecResult PrepareExpressions(ScriptLine& line) {
             ScriptFunc* func = LookupFunction(ref->Position, ref->RefLength);
             if (!func) {
                 std::wstring name(ref->Position, ref->RefLength);
-                return ReportLineError(&line, L"Call to nonexistent function.", ErrorKind::Error, name.c_str());
+                return ReportLineError(&line, Msg::NonexistentFunction, ErrorKind::Error, name.c_str());
             }
             ref->Target = func;
         }
-        if (CompileExpressionArg(line, arg) != Ok) return Fail;
+        if (CompileExpressionArg(line, arg) != ExecResult::Ok) return ExecResult::Fail;
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ ScriptLine* MatchBlocks(ScriptLine* start, bool inBlock, ScriptLine* parent) {
     const size_t openOutside = inBlock ? 1 : 0;
     ScriptLine* last = nullptr;
     for (ScriptLine* line = start; line; line = line->Successor) {
-        if (PrepareExpressions(*line) != Ok) return nullptr;
+        if (PrepareExpressions(*line) != ExecResult::Ok) return nullptr;
         // A line already claimed as the action of an IF, ELSE or loop keeps that parent.
         if (!line->EnclosingBlock) line->EnclosingBlock = open.empty() ? parent : open.back();
         last = line;
@@ -48,19 +49,19 @@ ScriptLine* MatchBlocks(ScriptLine* start, bool inBlock, ScriptLine* parent) {
             if (!action) continue;
             action->EnclosingBlock = line;
             if (OpensFunctionBody(action)) {
-                ReportLineError(line, L"Improper line below this.");
+                (void)ReportLineError(line, Msg::ImproperLineBelow);
                 return nullptr;
             }
         } else if (id == CmdBlockBegin) {
             if (openOutside + open.size() >= size_t(MaxBlockNesting)) {
-                ReportLineError(line, L"Nesting too deep.");
+                (void)ReportLineError(line, Msg::NestingTooDeep);
                 return nullptr;
             }
             open.push_back(line);
         } else if (id == CmdBlockEnd) {
             if (open.empty()) {
                 if (inBlock) return line;
-                ReportLineError(line, L"Missing \"{\"");
+                (void)ReportLineError(line, Msg::MissingOpenBrace);
                 return nullptr;
             }
             open.back()->JumpLine = line->Successor;
@@ -69,7 +70,7 @@ ScriptLine* MatchBlocks(ScriptLine* start, bool inBlock, ScriptLine* parent) {
     }
     if (!open.empty()) {
         // Reported on the innermost brace: that is the one whose block ran off the end.
-        ReportLineError(open.back(), L"Missing \"}\"");
+        (void)ReportLineError(open.back(), Msg::MissingCloseBrace);
         return nullptr;
     }
     return inBlock ? nullptr : last;
@@ -85,5 +86,5 @@ ExecResult PrepareDetachedLine(ScriptLine& line) {
     ScriptLine* done = MatchBlocks(&line);
     line.Command = command;
     line.Successor = successor;
-    return done ? Ok : Fail;
+    return done ? ExecResult::Ok : ExecResult::Fail;
 }

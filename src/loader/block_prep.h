@@ -20,7 +20,7 @@
 // Every failure is reported with ReportLineError on the offending line and ends the pass.
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "loader/command_table.h"
 #include "loader/line_construction.h"
 #include "loader/script_line.h"

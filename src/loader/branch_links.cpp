@@ -2,10 +2,11 @@
 #include <cwchar>
 #include <vector>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "loader/arg_refs.h"
 #include "loader/block_prep.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "values/number_text.h"
 
 namespace {
@@ -65,7 +66,7 @@ bool IsInsideFunctionBody(const ScriptLine* line) {
 // The label named by a literal argument, or a report on the line.
 ExecResult LookupNamedLabel(ScriptLine& line, int index, ScriptLabel** found) {
     *found = LookupLabel(ArgText(line, index));
-    return *found ? Ok : ReportLineError(&line, L"Target label does not exist.");
+    return *found ? ExecResult::Ok : ReportLineError(&line, Msg::TargetLabelMissing);
 }
 
 // Step two of the pass: every line that is not an IF, a loop or a brace.
@@ -73,51 +74,51 @@ ExecResult CheckSimpleLine(ScriptLine& line, const EnclosingLoops& loops, bool i
     ScriptLabel* label = nullptr;
     switch (line.Command) {
         case CmdElse:
-            return ReportLineError(&line, L"ELSE with no matching IF");
+            return ReportLineError(&line, Msg::ElseWithoutIf);
         case CmdGoto:
         case CmdGosub:
-            if (line.ArgCount && !IsLiteralArg(line, 0)) return Ok;  // the label is named at run time
+            if (line.ArgCount && !IsLiteralArg(line, 0)) return ExecResult::Ok;  // the label is named at run time
             label = CheckJumpTarget(&line);
-            if (!label) return Fail;
+            if (!label) return ExecResult::Fail;
             // The subroutine must then see global variables rather than the function's.
             if (line.Command == CmdGosub && inFunctionBody && !IsInsideFunctionBody(label->Line)) line.LoadValue = 1;
-            return Ok;
+            return ExecResult::Ok;
         case CmdOnExit:
-            if (!IsLiteralNonEmptyArg(line, 0)) return Ok;
-            if (LookupNamedLabel(line, 0, &label) != Ok) return Fail;
+            if (!IsLiteralNonEmptyArg(line, 0)) return ExecResult::Ok;
+            if (LookupNamedLabel(line, 0, &label) != ExecResult::Ok) return ExecResult::Fail;
             SetLoadValueLabel(line, label);
-            return Ok;
+            return ExecResult::Ok;
         case CmdHotkey:
-            if (!IsLiteralNonEmptyArg(line, 0) || !IsLiteralNonEmptyArg(line, 1)) return Ok;
+            if (!IsLiteralNonEmptyArg(line, 0) || !IsLiteralNonEmptyArg(line, 1)) return ExecResult::Ok;
             // "If" also covers the IfWin... forms: their second argument is a window title.
-            if (StartsWithNoCase(ArgText(line, 0), L"If")) return Ok;
+            if (StartsWithNoCase(ArgText(line, 0), L"If")) return ExecResult::Ok;
             label = LookupLabel(ArgText(line, 1));
             if (label) SetLoadValueLabel(line, label);
             else if (!IsHotkeyActionWord(ArgText(line, 1)))
-                return ReportLineError(&line, L"Target label does not exist.");
-            return Ok;
+                return ReportLineError(&line, Msg::TargetLabelMissing);
+            return ExecResult::Ok;
         case CmdSetTimer:
             if (IsLiteralArg(line, 0)) {
-                if (LookupNamedLabel(line, 0, &label) != Ok) return Fail;
+                if (LookupNamedLabel(line, 0, &label) != ExecResult::Ok) return ExecResult::Fail;
                 SetLoadValueLabel(line, label);
             }
             if (IsLiteralNonEmptyArg(line, 1)) {
                 const wchar_t* period = ArgText(line, 1);
                 if (_wcsicmp(period, L"On") != 0 && _wcsicmp(period, L"Off") != 0 && !IsPureInteger(period, true))
-                    return ReportLineError(&line, L"Parameter #2 invalid");
+                    return ReportLineError(&line, Msg::Param2Invalid);
             }
-            return Ok;  // an expression or a text built at run time is checked when it runs
+            return ExecResult::Ok;  // an expression or a text built at run time is checked when it runs
         case CmdBreak:
         case CmdContinue:
-            if (!loops.InsideLoop()) return ReportLineError(&line, L"Break/Continue must be enclosed by a Loop.");
-            return Ok;
+            if (!loops.InsideLoop()) return ReportLineError(&line, Msg::BreakOutsideLoop);
+            return ExecResult::Ok;
         case CmdGroupAdd:
-            if (line.ArgCount <= 3 || !IsLiteralNonEmptyArg(line, 3)) return Ok;
-            if (LookupNamedLabel(line, 3, &label) != Ok) return Fail;
+            if (line.ArgCount <= 3 || !IsLiteralNonEmptyArg(line, 3)) return ExecResult::Ok;
+            if (LookupNamedLabel(line, 3, &label) != ExecResult::Ok) return ExecResult::Fail;
             SetJumpLabel(line, label);
-            return Ok;
+            return ExecResult::Ok;
         default:
-            return Ok;
+            return ExecResult::Ok;
     }
 }
 
@@ -156,7 +157,7 @@ public:
             if (IsIfTypeCommand(id) || IsLoopCommand(id)) {
                 ScriptLine* action = line->Successor;
                 if (action && (action->Command == CmdElse || action->Command == CmdBlockEnd)) {
-                    ReportLineError(line, L"Inappropriate line beneath IF or LOOP.");
+                    (void)ReportLineError(line, Msg::InappropriateBeneathIf);
                     return nullptr;
                 }
                 const bool isLoop = IsLoopCommand(id);
@@ -174,7 +175,7 @@ public:
             }
             if (id == CmdBlockEnd) {
                 if (top.Mode != BranchMode::InBlock) {
-                    ReportLineError(line, L"Q");  // MatchBlocks guarantees every "}" a "{"
+                    (void)ReportLineError(line, Msg::LinkFault);  // MatchBlocks guarantees every "}" a "{"
                     return nullptr;
                 }
                 const Frame block = top;
@@ -183,7 +184,7 @@ public:
                 if (OpensFunctionBody(block.Owner)) inFunctionBody_ = false;
                 after = line->Successor;
             } else {
-                if (CheckSimpleLine(*line, top.Loops, inFunctionBody_) != Ok) return nullptr;
+                if (CheckSimpleLine(*line, top.Loops, inFunctionBody_) != ExecResult::Ok) return nullptr;
                 after = line->Successor;
             }
             switch (Unwind(after, line)) {
@@ -214,7 +215,7 @@ private:
             }
             ScriptLine* owner = done.Owner;
             if (owner->JumpLine) {
-                ReportLineError(owner, L"Q");  // nothing else sets these links
+                (void)ReportLineError(owner, Msg::LinkFault);  // nothing else sets these links
                 return Outcome::Failed;
             }
             owner->JumpLine = after;
@@ -222,7 +223,7 @@ private:
             if (done.Stage == Awaiting::IfAction && elseFollows) {
                 ScriptLine* elseAction = after->Successor;
                 if (elseAction && (elseAction->Command == CmdElse || elseAction->Command == CmdBlockEnd)) {
-                    ReportLineError(after, L"Inappropriate line beneath ELSE.");
+                    (void)ReportLineError(after, Msg::InappropriateBeneathElse);
                     return Outcome::Failed;
                 }
                 const EnclosingLoops loops = frames_.back().Loops;
@@ -233,7 +234,7 @@ private:
             // An ELSE right after a loop belongs to an IF that the loop is the action of;
             // only a one-line frame can hand it back to such an IF.
             if (done.Stage == Awaiting::LoopBody && elseFollows && frames_.back().Mode != BranchMode::OneLine) {
-                ReportLineError(after, L"ELSE with no matching IF");
+                (void)ReportLineError(after, Msg::ElseWithoutIf);
                 return Outcome::Failed;
             }
         }
@@ -247,11 +248,11 @@ private:
             case BranchMode::InBlock:
                 // MatchBlocks has found every "}", so only the outermost frame of a call made
                 // inside a block can get here; the caller reports the missing brace.
-                if (top.Owner) ReportLineError(top.Owner, L"Q");
+                if (top.Owner) (void)ReportLineError(top.Owner, Msg::LinkFault);
                 return nullptr;
             case BranchMode::OneLine:
                 // An IF, ELSE or loop with no action: the final Exit lines prevent this.
-                ReportLineError(top.Owner ? top.Owner : last_, L"Q");
+                (void)ReportLineError(top.Owner ? top.Owner : last_, Msg::LinkFault);
                 return nullptr;
         }
         return nullptr;
@@ -288,7 +289,7 @@ ScriptLine* LinkBranches(ScriptLine* start, BranchMode mode, EnclosingLoops loop
 ScriptLabel* CheckJumpTarget(ScriptLine* line) {
     ScriptLabel* label = line->ArgCount ? LookupLabel(line->Args[0].Text) : nullptr;
     if (!label) {
-        ReportLineError(line, L"Target label does not exist.");
+        (void)ReportLineError(line, Msg::TargetLabelMissing);
         return nullptr;
     }
     SetJumpLabel(*line, label);
@@ -298,7 +299,7 @@ ScriptLabel* CheckJumpTarget(ScriptLine* line) {
         const ScriptLine* ancestor = line->EnclosingBlock;
         while (ancestor && ancestor != targetParent) ancestor = ancestor->EnclosingBlock;
         if (!ancestor) {
-            ReportLineError(line, L"A Goto/Gosub must not jump into a block that doesn't enclose it.");
+            (void)ReportLineError(line, Msg::JumpIntoBlock);
             return nullptr;
         }
     }

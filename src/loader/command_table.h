@@ -3,8 +3,13 @@
 // (name, parameter counts, which parameters take numbers or name variables) and
 // the ancestor dialect's command words with the conversion each one needs.
 // The rows are constant data; everything else is a function over them.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "base/exec_result.h"
+
+struct ScriptLine;
 
 // Index into the command table. Stored in every ScriptLine, so it stays one byte.
 using CommandId = uint8_t;
@@ -258,6 +263,17 @@ struct CommandSpec {
 
 // The row of `id`; an id past the table yields the NoCommand row.
 const CommandSpec& CommandRow(CommandId id);
+
+// The routine of each row (commands/command_routines.h): a command row names the routine
+// that carries it out, an IF row the routine that tests its condition. A row naming neither
+// reports that the command is not available.
+using CommandRoutine = ExecResult (*)(ScriptLine* line);
+using ConditionRoutine = CondResult (*)(ScriptLine* line);
+// Indexed by every possible id, so the dispatch needs no bounds check.
+extern const std::array<CommandRoutine, 256> CommandRoutineColumn;
+extern const std::array<ConditionRoutine, 256> ConditionRoutineColumn;
+inline CommandRoutine CommandRoutineOf(CommandId id) { return CommandRoutineColumn[id]; }
+inline ConditionRoutine ConditionRoutineOf(CommandId id) { return ConditionRoutineColumn[id]; }
 
 // The command named by the first `length` characters of `name` (any case, whole
 // word), searched among rows FirstNamedCommand..LastNamedCommand; CmdNoCommand when

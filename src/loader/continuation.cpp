@@ -2,6 +2,7 @@
 // logical line being gathered.
 #include <cwchar>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "loader/reader.h"
 #include "loader/reader_internal.h"
@@ -67,7 +68,7 @@ void ParseSectionOptions(const wchar_t* s, size_t n, SectionOptions& options) {
 
 ExecResult SectionTooLong(wchar_t* gathered, size_t length, const wchar_t* line) {
     gathered[length] = L'\0';
-    return ReportLoadError(L"Continuation section too long.", line);
+    return ReportLoadError(Msg::ContinuationTooLong, line);
 }
 
 }  // namespace
@@ -87,7 +88,7 @@ ExecResult ReadContinuationSection(ReaderSession& session, size_t optionsLength,
         if (read == EndOfText) {
             out[length] = L'\0';
             currentLength = length;
-            return ReportLoadError(L"Missing \")\"", out);
+            return ReportLoadError(Msg::MissingCloseParen, out);
         }
         if (read == SkippedSectionComment) continue;
         const wchar_t* line = session.Next;
@@ -103,7 +104,7 @@ ExecResult ReadContinuationSection(ReaderSession& session, size_t optionsLength,
             length += restLength;
             out[length] = L'\0';
             currentLength = length;
-            return Ok;
+            return ExecResult::Ok;
         }
         size_t begin = 0, end = n;
         if (options.RTrim) end = TrimTrailingBlanks(line, end);

@@ -1,4 +1,5 @@
 #include "loader/directives.h"
+#include "base/messages.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -56,7 +57,7 @@ int Clamp(long long value, int low, int high) {
 }
 
 DirectiveResult Failed(const DirectiveParts& d, const wchar_t* message) {
-    ReportLoadError(message, d.Line);
+    (void)ReportLoadError(message, d.Line);
     return DirectiveResult::Fail;
 }
 
@@ -73,7 +74,7 @@ DirectiveResult CommentFlagDirective(const DirectiveParts& d) {
     if (d.ParamLength == 1) {
         wchar_t c = d.Param[0];
         if (c == L'#' || c == lex.DerefChar || c == lex.EscapeChar || c == lex.Delimiter || IsHotkeyModifierSymbol(c))
-            return Failed(d, L"Parameter #1 invalid");
+            return Failed(d, MessageText(Msg::Param1Invalid));
     }
     size_t length = d.ParamLength > MaxCommentFlagLength ? MaxCommentFlagLength : d.ParamLength;
     SetCommentFlag(d.Param, length);
@@ -85,7 +86,7 @@ DirectiveResult EscapeCharDirective(const DirectiveParts& d) {
     LexicalSettings& lex = Lexical();
     wchar_t c = d.Param[0];
     if (c == L'#' || c == lex.DerefChar || c == lex.Delimiter || c == L'.' || OneCharCommentFlagIs(c))
-        return Failed(d, L"Parameter #1 invalid");
+        return Failed(d, MessageText(Msg::Param1Invalid));
     lex.EscapeChar = c;
     return DirectiveResult::DirectiveHandled;
 }
@@ -95,7 +96,7 @@ DirectiveResult DerefCharDirective(const DirectiveParts& d) {
     LexicalSettings& lex = Lexical();
     wchar_t c = d.Param[0];
     if (c == lex.EscapeChar || c == lex.Delimiter || c == L'.' || OneCharCommentFlagIs(c))
-        return Failed(d, L"Parameter #1 invalid");
+        return Failed(d, MessageText(Msg::Param1Invalid));
     lex.DerefChar = c;
     return DirectiveResult::DirectiveHandled;
 }
@@ -105,7 +106,7 @@ DirectiveResult DelimiterDirective(const DirectiveParts& d) {
     LexicalSettings& lex = Lexical();
     wchar_t c = d.Param[0];
     if (c == L'#' || c == lex.EscapeChar || c == lex.DerefChar || c == L'.' || OneCharCommentFlagIs(c))
-        return Failed(d, L"Parameter #1 invalid");
+        return Failed(d, MessageText(Msg::Param1Invalid));
     lex.Delimiter = c;
     return DirectiveResult::DirectiveHandled;
 }
@@ -142,7 +143,7 @@ DirectiveResult IfWinDirective(const DirectiveParts& d, CriteriaType type) {
             continue;
         }
         if (c == lex.DerefChar || (c == lex.Delimiter && split != d.ParamLength))
-            return Failed(d, L"Literal commas and percent signs must be escaped (e.g. `%)");
+            return Failed(d, MessageText(Msg::EscapeCommasAndPercents));
         if (c == lex.Delimiter) split = i;
     }
     size_t titleEnd = split;
@@ -152,7 +153,7 @@ DirectiveResult IfWinDirective(const DirectiveParts& d, CriteriaType type) {
     std::wstring title = TranslateEscapes(d.Param, titleEnd, true);
     std::wstring text = TranslateEscapes(d.Param + textStart, d.ParamLength - textStart, true);
     const CriteriaPair* pair = InternCriteriaPair(title.c_str(), text.c_str());
-    if (!pair) return Failed(d, L"Out of memory.");
+    if (!pair) return Failed(d, MessageText(Msg::OutOfMemory));
     hotkeys.Current.Type = type;
     hotkeys.Current.Title = pair->Title;
     hotkeys.Current.Text = pair->Text;
@@ -166,10 +167,11 @@ DirectiveResult IfDirective(const DirectiveParts& d) {
         return DirectiveResult::DirectiveHandled;
     }
     ScriptLine* line = nullptr;
-    if (MakeDetachedIfExpressionLine(d.Param, d.ParamLength, &line) != Ok) return DirectiveResult::Fail;
+    if (MakeDetachedIfExpressionLine(d.Param, d.ParamLength, &line) != ExecResult::Ok) return DirectiveResult::Fail;
     hotkeys.IfExpressions.push_back(line);
     const wchar_t* title = ScriptArena().CopyText(d.Param, ptrdiff_t(d.ParamLength));
     if (!title) return DirectiveResult::Fail;
+    hotkeys.IfExpressionTexts.push_back(title);
     hotkeys.Current.Type = CriteriaType::IfExpression;
     hotkeys.Current.Title = title;
     hotkeys.Current.Text = L"";
@@ -201,9 +203,9 @@ DirectiveResult HotstringDirective(const DirectiveParts& d) {
 }
 
 DirectiveResult MenuMaskKeyDirective(const DirectiveParts& d) {
-    if (!d.Param) return Failed(d, L"Parameter #1 required");
+    if (!d.Param) return Failed(d, MessageText(Msg::Param1Required));
     uint8_t vk = KeyNameToVirtualKey(d.Param, d.ParamLength);
-    if (!vk) return Failed(d, L"Parameter #1 invalid");
+    if (!vk) return Failed(d, MessageText(Msg::Param1Invalid));
     HookConfig().MenuMaskKey = vk;
     return DirectiveResult::DirectiveHandled;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/messages.h"
 #include "core/arena.h"
 #include "core/error_report.h"
 #include "core/script_context.h"
@@ -34,7 +35,8 @@ std::wstring FromUtf8(std::string_view text) {
 }
 
 ExecResult CannotOpen(const std::wstring& name, const wchar_t* line) {
-    const std::wstring message = L"#Include file \"" + name + L"\" cannot be opened.";
+    std::wstring message = MessageText(Msg::IncludeCannotOpen);
+    message.replace(message.find(L"%s"), 2, name);
     return ReportLoadError(message.c_str(), line);
 }
 
@@ -53,12 +55,12 @@ bool TryIncludeLine(ReaderSession& session, const wchar_t* line, size_t n, ExecR
     const std::string paramText = ToUtf8(line + pos, n - pos);
     const IncludeParam param = ParseIncludeParam(paramText);
     if (param.Path.empty()) {
-        result = ReportLoadError(L"Parameter #1 required", line);
+        result = ReportLoadError(Msg::Param1Required, line);
         return true;
     }
     IncludeState* state = session.Includes;
     if (!state) {
-        result = param.IgnoreMissing ? Ok : CannotOpen(FromUtf8(param.Path), line);
+        result = param.IgnoreMissing ? ExecResult::Ok : CannotOpen(FromUtf8(param.Path), line);
         return true;
     }
     const std::string path = ResolveIncludePath(state->Folder, param.Path);
@@ -66,10 +68,10 @@ bool TryIncludeLine(ReaderSession& session, const wchar_t* line, size_t n, ExecR
     switch (state->Source->Find(path, bytes)) {
         case IncludeSource::Kind::Folder:
             state->Folder = path;
-            result = Ok;
+            result = ExecResult::Ok;
             return true;
         case IncludeSource::Kind::Missing:
-            result = param.IgnoreMissing ? Ok : CannotOpen(state->Source->DisplayName(path), line);
+            result = param.IgnoreMissing ? ExecResult::Ok : CannotOpen(state->Source->DisplayName(path), line);
             return true;
         case IncludeSource::Kind::File:
             break;
@@ -77,22 +79,22 @@ bool TryIncludeLine(ReaderSession& session, const wchar_t* line, size_t n, ExecR
     // A file read by either directive is one that #Include does not read again.
     const bool takenBefore = !state->Taken.insert(IncludePathKey(path)).second;
     if (takenBefore && !again) {
-        result = Ok;
+        result = ExecResult::Ok;
         return true;
     }
     ScriptContext& script = Script();
     if (state->Depth >= MaxIncludeDepth) {
-        result = ReportLoadError(L"#Include nesting too deep.", line);
+        result = ReportLoadError(Msg::IncludeNestingTooDeep, line);
         return true;
     }
     if (script.FileNames.size() >= MaxTexts) {
-        result = ReportLoadError(L"Too many #Include files.", line);
+        result = ReportLoadError(Msg::TooManyIncludeFiles, line);
         return true;
     }
     const std::wstring name = state->Source->DisplayName(path);
     const wchar_t* kept = ScriptArena().CopyText(name.c_str(), ptrdiff_t(name.size()));
     if (!kept) {
-        result = Fail;  // reported by the arena
+        result = ExecResult::Fail;  // reported by the arena
         return true;
     }
     if (script.FileNames.empty()) script.FileNames.push_back(L"");  // index 0 is the script's

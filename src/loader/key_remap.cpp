@@ -96,37 +96,37 @@ bool TryKeyRemap(ReaderSession& session, const wchar_t* name, size_t nameLength,
     }
     const ReaderLine delay = targetIsMouse ? ReaderLine::SetMouseDelay : ReaderLine::SetKeyDelay;
 
-    result = Fail;
+    result = ExecResult::Fail;
     {
         LineText down;
         down.Add(L"*").Add(source, sourceLength).Add(L"::");
-        if (RouteLogicalLine(session, down.Text(), down.Length(), false) != Ok) return true;
+        if (RouteLogicalLine(session, down.Text(), down.Length(), false) != ExecResult::Ok) return true;
     }
-    if (targets.AppendLine(delay, L"-1", 2) != Ok) return true;
+    if (targets.AppendLine(delay, L"-1", 2) != ExecResult::Ok) return true;
     if (targetIsMouse && !sourceIsMouse) {
         // The button may be down already (held physically): pressing it again would
         // make a double click.
         LineText condition;
         condition.Add(L"not GetKeyState(\"").Add(targetKey, targetNameLength).Add(L"\")");
-        if (targets.AppendLine(ReaderLine::IfExpression, condition.Text(), condition.Length()) != Ok) return true;
+        if (targets.AppendLine(ReaderLine::IfExpression, condition.Text(), condition.Length()) != ExecResult::Ok) return true;
     }
     {
         LineText keys;
         keys.Add(L"{Blind}").Add(releaseCtrl).Add(action, targetModifiers);
         keys.Add(L"{").Add(targetKey, targetNameLength).Add(L" DownTemp}");
-        if (targets.AppendLine(ReaderLine::Send, keys.Text(), keys.Length()) != Ok) return true;
+        if (targets.AppendLine(ReaderLine::Send, keys.Text(), keys.Length()) != ExecResult::Ok) return true;
     }
-    if (targets.AppendLine(ReaderLine::Return, nullptr, 0) != Ok) return true;
+    if (targets.AppendLine(ReaderLine::Return, nullptr, 0) != ExecResult::Ok) return true;
     {
         LineText up;
         up.Add(L"*").Add(source, sourceLength).Add(L" up::");
-        if (RouteLogicalLine(session, up.Text(), up.Length(), false) != Ok) return true;
+        if (RouteLogicalLine(session, up.Text(), up.Length(), false) != ExecResult::Ok) return true;
     }
-    if (targets.AppendLine(delay, L"-1", 2) != Ok) return true;
+    if (targets.AppendLine(delay, L"-1", 2) != ExecResult::Ok) return true;
     {
         LineText keys;
         keys.Add(L"{Blind}{").Add(targetKey, targetNameLength).Add(L" Up}");
-        if (targets.AppendLine(ReaderLine::Send, keys.Text(), keys.Length()) != Ok) return true;
+        if (targets.AppendLine(ReaderLine::Send, keys.Text(), keys.Length()) != ExecResult::Ok) return true;
     }
     result = targets.AppendLine(ReaderLine::Return, nullptr, 0);
     return true;

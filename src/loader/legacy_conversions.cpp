@@ -36,7 +36,7 @@ ExecResult AppendLegacyConversion(const LegacyCommand& row, const wchar_t* const
         }
 
         case LegacyConversion::RepeatBlock:
-            if (AppendLine(row.Target, args, count, marks) != Ok) return Fail;
+            if (AppendLine(row.Target, args, count, marks) != ExecResult::Ok) return ExecResult::Fail;
             return AppendLine(CmdBlockBegin, nullptr, 0, nullptr);
 
         case LegacyConversion::BlockEnd:
@@ -54,7 +54,7 @@ ExecResult AppendLegacyConversion(const LegacyCommand& row, const wchar_t* const
             texts[0] = given(0);
             textMarks[0] = givenMarks(0);
             texts[1] = L"A";
-            if (AppendLine(CmdWinGetTitle, texts, 2, textMarks) != Ok) return Fail;
+            if (AppendLine(CmdWinGetTitle, texts, 2, textMarks) != ExecResult::Ok) return ExecResult::Fail;
             const int order[4] = {3, 4, 1, 2};
             for (int k = 0; k < 4; ++k) {
                 texts[k] = given(order[k]);
@@ -65,7 +65,7 @@ ExecResult AppendLegacyConversion(const LegacyCommand& row, const wchar_t* const
             return AppendLine(CmdWinGetPos, texts, 5, textMarks);
         }
     }
-    return Fail;
+    return ExecResult::Fail;
 }
 
 }  // namespace linebuild

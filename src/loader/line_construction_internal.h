@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "loader/command_table.h"
 
 namespace linebuild {

@@ -3,7 +3,7 @@
 // time at the end (ScriptContext's FirstLine, LastLine and LineCount).
 #include <cstddef>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "loader/command_table.h"
 
 struct ScriptLine;

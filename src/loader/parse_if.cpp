@@ -1,4 +1,5 @@
 // The two forms of IF: an expression, or the legacy comparison "IF var op value".
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "loader/line_construction_internal.h"
 #include "loader/reader.h"
@@ -77,14 +78,14 @@ ExecResult ParseIfLine(MarkedText& line, size_t rest, const wchar_t* detail, IfP
     const LexicalSettings& lex = Lexical();
     if (line.Is(rest, L'(') || (line.Is(rest, lex.DerefChar) && rest + 1 < line.Length && IsBlank(line.Text[rest + 1]))) {
         MakeExpression(line, rest, out);
-        return Ok;
+        return ExecResult::Ok;
     }
     size_t nameEnd = rest;
     while (nameEnd < line.Length && !line.IsOperatorAt(nameEnd) && !line.Is(nameEnd, lex.Delimiter)) ++nameEnd;
     // "if not x" negates an expression; a variable cannot be called Not here.
     if (EqualsNoCase(line.Text + rest, nameEnd - rest, L"not")) {
         MakeExpression(line, rest, out);
-        return Ok;
+        return ExecResult::Ok;
     }
     const size_t opStart = SkipBlanks(line, nameEnd);
     for (const ComparisonOperator& op : Operators) {
@@ -93,15 +94,15 @@ ExecResult ParseIfLine(MarkedText& line, size_t rest, const wchar_t* detail, IfP
         ReplaceWithDelimiter(line, opStart, length);
         if (IsBetweenCommand(op.Command)) {
             const size_t andAt = FindBetweenAnd(line, opStart + length - 1);
-            if (!andAt) return ReportLoadError(L"BETWEEN requires the word AND.", detail);
+            if (!andAt) return ReportLoadError(Msg::BetweenWithoutAnd, detail);
             ReplaceWithDelimiter(line, andAt, 3);
         }
         out.Command = op.Command;
         out.ArgsStart = rest;
-        return Ok;
+        return ExecResult::Ok;
     }
     MakeExpression(line, rest, out);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 }  // namespace linebuild

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "core/script_context.h"
 #include "loader/arg_refs.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/line_construction.h"
 #include "loader/line_construction_internal.h"
 #include "loader/reader.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 
 namespace {
 
 using namespace linebuild;
 
-constexpr wchar_t NotRecognized[] = L"This line does not contain a recognized action.";
 
 // What a line was recognised as: the command (or legacy row) and where its arguments
 // start in the (possibly rewritten) text.
@@ -178,25 +178,25 @@ ExecResult ParseCommandForm(MarkedText& line, const FirstWord& word, size_t rest
         if (CommandId id = LookupCommand(name, nameLength)) {
             rec.Command = id;
             rec.ArgsStart = rest;
-            return Ok;
+            return ExecResult::Ok;
         }
         if (const LegacyCommand* legacy = LookupLegacyCommand(name, nameLength)) {
             rec.Legacy = legacy;
             rec.ArgsStart = rest;
-            return Ok;
+            return ExecResult::Ok;
         }
         if (rest >= line.Length && EqualsNoCase(name, nameLength, L"Loop{")) {
             rec.Command = CmdLoop;
             rec.ArgsStart = line.Length;
             rec.OpenBrace = true;
-            return Ok;
+            return ExecResult::Ok;
         }
     }
     if (line.IsOperatorAt(rest)) {
         const wchar_t c = line.Text[rest];
         if (c == L'?' || HasTernary(line, rest)) {
             WholeLineIsExpression(rec);
-            return Ok;
+            return ExecResult::Ok;
         }
         if ((c == L'+' || c == L'-') && line.Is(rest + 1, c)) {
             if (SkipBlanks(line, rest + 2) < line.Length) {
@@ -208,19 +208,19 @@ ExecResult ParseCommandForm(MarkedText& line, const FirstWord& word, size_t rest
                 line.Length = rest + 2;
                 rec.ArgsStart = 0;
             }
-            return Ok;
+            return ExecResult::Ok;
         }
     }
     if (line.Is(rest, L'(') || line.Is(rest, L'[')) {
         WholeLineIsExpression(rec);
-        return Ok;
+        return ExecResult::Ok;
     }
-    return ReportLoadError(HasDoubleColon(line) ? L"Invalid hotkey." : NotRecognized, detail);
+    return ReportLoadError(HasDoubleColon(line) ? MessageText(Msg::InvalidHotkey) : MessageText(Msg::UnrecognizedAction), detail);
 }
 
 ExecResult Recognize(MarkedText& line, const wchar_t* detail, Recognized& rec) {
     const FirstWord word = FindFirstWord(line, 0);
-    if (word.End > MaxVarNameLength) return ReportLoadError(NotRecognized, detail);
+    if (word.End > MaxVarNameLength) return ReportLoadError(Msg::UnrecognizedAction, detail);
     size_t rest = word.RestStart;
     if (line.Is(rest, Lexical().Delimiter)) {
         // "Word, ..." is a command line whatever follows.
@@ -228,13 +228,13 @@ ExecResult Recognize(MarkedText& line, const wchar_t* detail, Recognized& rec) {
     }
     if (word.Clean && EqualsNoCase(line.Text, word.End, L"if")) {
         IfParse parse;
-        if (ParseIfLine(line, rest, detail, parse) != Ok) return Fail;
+        if (ParseIfLine(line, rest, detail, parse) != ExecResult::Ok) return ExecResult::Fail;
         rec.Command = parse.Command;
         rec.ArgsStart = parse.ArgsStart;
         rec.OpenBrace = parse.OpenBrace;
-        return Ok;
+        return ExecResult::Ok;
     }
-    if (ParseOperatorForm(line, word, rest, rec)) return Ok;
+    if (ParseOperatorForm(line, word, rest, rec)) return ExecResult::Ok;
     return ParseCommandForm(line, word, rest, detail, rec);
 }
 
@@ -258,7 +258,7 @@ ExecResult CheckArgumentCounts(const CommandSpec& columns, CommandId command, co
                                      L"\" requires that parameter #" + std::to_wstring(i + 1) + L" be non-blank.";
         return ReportLoadError(message.c_str(), detail);
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 // The legacy comparisons IfEqual ... IfLessOrEqual, which take a same-line action too.
@@ -273,7 +273,7 @@ ExecResult BuildLines(MarkedText& line, CommandId preset, const wchar_t* detail,
     hasAction = false;
     Recognized rec;
     if (preset == CmdExpressionLine) WholeLineIsExpression(rec);
-    else if (Recognize(line, detail, rec) != Ok) return Fail;
+    else if (Recognize(line, detail, rec) != ExecResult::Ok) return ExecResult::Fail;
 
     const CommandSpec& columns = rec.Legacy ? rec.Legacy->Columns : CommandRow(rec.Command);
     const CommandId command = rec.Legacy ? CommandId(CmdNoCommand) : rec.Command;
@@ -288,7 +288,7 @@ ExecResult BuildLines(MarkedText& line, CommandId preset, const wchar_t* detail,
         hasAction = true;
         actionStart = split.ActionStart;
     }
-    if (CheckArgumentCounts(columns, command, split, detail) != Ok) return Fail;
+    if (CheckArgumentCounts(columns, command, split, detail) != ExecResult::Ok) return ExecResult::Fail;
 
     const wchar_t* texts[MaxArgLimit];
     const uint8_t* marks[MaxArgLimit];
@@ -322,16 +322,16 @@ ExecResult BuildLines(MarkedText& line, CommandId preset, const wchar_t* detail,
             arg.End = TrimBlanks(line, arg.Start, arg.End - 1);
             openBrace = true;
             if (arg.End == arg.Start) {
-                if (target == CmdWhile) return ReportLoadError(L"Parameter #1 required", detail);
+                if (target == CmdWhile) return ReportLoadError(Msg::Param1Required, detail);
                 split.Count = 0;
             }
         }
     }
 
     terminate();
-    if (AppendLine(target, texts, split.Count, marks) != Ok) return Fail;
-    if (openBrace && AppendLine(CmdBlockBegin, nullptr, 0, nullptr) != Ok) return Fail;
-    return Ok;
+    if (AppendLine(target, texts, split.Count, marks) != ExecResult::Ok) return ExecResult::Fail;
+    if (openBrace && AppendLine(CmdBlockBegin, nullptr, 0, nullptr) != ExecResult::Ok) return ExecResult::Fail;
+    return ExecResult::Ok;
 }
 
 // "Global", "Local" or "Static" followed by a blank or the end.
@@ -361,8 +361,8 @@ ExecResult ParseLogicalLine(const wchar_t* text, size_t length, CommandId preset
             SetDeclarationBraceAppender(AppendDeclarationBrace);
             std::wstring copy(text, length);
             bool handled = false;
-            if (ProcessDeclaration(copy.data(), length, handled) != Ok) return Fail;
-            if (handled) return Ok;
+            if (ProcessDeclaration(copy.data(), length, handled) != ExecResult::Ok) return ExecResult::Fail;
+            if (handled) return ExecResult::Ok;
         }
         std::vector<wchar_t> chars(length + 1);
         std::vector<uint8_t> marks(length + 1);
@@ -375,8 +375,8 @@ ExecResult ParseLogicalLine(const wchar_t* text, size_t length, CommandId preset
         for (;;) {
             bool hasAction = false;
             size_t actionStart = 0;
-            if (BuildLines(line, preset, detail.c_str(), hasAction, actionStart) != Ok) return Fail;
-            if (!hasAction) return Ok;
+            if (BuildLines(line, preset, detail.c_str(), hasAction, actionStart) != ExecResult::Ok) return ExecResult::Fail;
+            if (!hasAction) return ExecResult::Ok;
             // The action is already translated: it is parsed from its marks, not from
             // its text, so an escaped character stays escaped.
             const size_t actionLength = line.Length - actionStart;
@@ -388,6 +388,6 @@ ExecResult ParseLogicalLine(const wchar_t* text, size_t length, CommandId preset
             preset = CmdNoCommand;
         }
     } catch (const std::bad_alloc&) {
-        return ReportLoadError(L"Out of memory.");
+        return ReportLoadError(Msg::OutOfMemory);
     }
 }

@@ -1,6 +1,7 @@
 // The reader's main loop: gathering logical lines (block comments, continuation lines,
 // continuation sections) and the function-header look-ahead.
 #include "loader/reader.h"
+#include "base/messages.h"
 
 #include <cwchar>
 #include <new>
@@ -145,7 +146,7 @@ ExecResult ReaderSession::GatherLogicalLine(size_t& currentLength, ptrdiff_t& ne
         ptrdiff_t read = ReadScriptLine(Stream, Next, ReadMode::Normal);
         if (read == EndOfText) {
             nextLength = EndOfText;
-            return Ok;
+            return ExecResult::Ok;
         }
         size_t n = size_t(read);
         if (InBlockComment) {
@@ -165,21 +166,21 @@ ExecResult ReaderSession::GatherLogicalLine(size_t& currentLength, ptrdiff_t& ne
         }
         if (n == 0) continue;  // empty and comment lines neither end nor break a continuation
         if (OpensContinuationSection(Next, n)) {
-            if (ReadContinuationSection(*this, n, currentLength) != Ok) return Fail;
+            if (ReadContinuationSection(*this, n, currentLength) != ExecResult::Ok) return ExecResult::Fail;
             SectionGathered = true;
             continue;
         }
         // An empty current line (only at the top of the text) has nothing to continue.
         if (currentLength && ContinuesLogicalLine(Next, n)) {
             if (currentLength + n >= MaxLineLength)
-                return ReportLoadError(L"Continuation section too long.", Next);
+                return ReportLoadError(Msg::ContinuationTooLong, Next);
             if (Next[0] != L',') Current[currentLength++] = L' ';
             std::wmemcpy(Current + currentLength, Next, n + 1);
             currentLength += n;
             continue;
         }
         nextLength = ptrdiff_t(n);
-        return Ok;
+        return ExecResult::Ok;
     }
 }
 
@@ -191,10 +192,10 @@ ExecResult ReaderSession::ResolvePendingHeader(bool lineStartsWithBrace) {
     ExecResult result;
     if (lineStartsWithBrace || HeaderEndsInBrace) {
         if (Targets.InFunctionDefinition()) {
-            result = ReportLoadError(L"Functions cannot contain functions.", Header);
+            result = ReportLoadError(Msg::NestedFunction, Header);
         } else {
             result = Targets.StartFunctionDefinition(Header, HeaderLength);
-            if (result == Ok && HeaderEndsInBrace) result = Targets.AppendLine(ReaderLine::OpenBrace, nullptr, 0);
+            if (result == ExecResult::Ok && HeaderEndsInBrace) result = Targets.AppendLine(ReaderLine::OpenBrace, nullptr, 0);
         }
     } else {
         result = Targets.ParseLogicalLine(Header, HeaderLength, true);
@@ -205,7 +206,7 @@ ExecResult ReaderSession::ResolvePendingHeader(bool lineStartsWithBrace) {
 }
 
 ExecResult ReaderSession::Run() {
-    if (!Current) return ReportLoadError(L"Out of memory.");
+    if (!Current) return ReportLoadError(Msg::OutOfMemory);
     ScriptContext& script = Script();
     const LexicalSettings& lex = Lexical();
     script.ReadingFileIndex = FileIndex;
@@ -232,18 +233,18 @@ ExecResult ReaderSession::Run() {
         if (StartsWithNoCase(Current, length, L"#CommentFlag") &&
             (length == 12 || IsBlank(Current[12]) || Current[12] == lex.Delimiter)) {
             DirectiveResult done = Targets.ProcessDirective(Current, length);
-            if (done == DirectiveResult::Fail) return Fail;
+            if (done == DirectiveResult::Fail) return ExecResult::Fail;
             directiveDone = done == DirectiveResult::DirectiveHandled;
             script.ReadingFileIndex = FileIndex;
             script.ReadingLineNumber = uint32_t(PhysicalLine + 1);
         }
 
         ptrdiff_t nextRead = EndOfText;
-        if (GatherLogicalLine(length, nextRead) != Ok) return Fail;
+        if (GatherLogicalLine(length, nextRead) != ExecResult::Ok) return ExecResult::Fail;
         Current[length] = L'\0';
 
         if (length) {
-            if (HeaderPending && ResolvePendingHeader(Current[0] == L'{') != Ok) return Fail;
+            if (HeaderPending && ResolvePendingHeader(Current[0] == L'{') != ExecResult::Ok) return ExecResult::Fail;
             size_t headerLength = 0;
             bool brace = false;
             if (directiveDone) {
@@ -255,8 +256,8 @@ ExecResult ReaderSession::Run() {
                 HeaderEndsInBrace = brace;
                 HeaderLineNumber = script.ReadingLineNumber;
                 HeaderPending = true;
-            } else if (RouteLogicalLine(*this, Current, length, SectionGathered) != Ok) {
-                return Fail;
+            } else if (RouteLogicalLine(*this, Current, length, SectionGathered) != ExecResult::Ok) {
+                return ExecResult::Fail;
             }
         }
         wchar_t* done = Current;
@@ -268,11 +269,11 @@ ExecResult ReaderSession::Run() {
         const uint32_t lineNumber = script.ReadingLineNumber;
         script.ReadingLineNumber = HeaderLineNumber;
         HeaderPending = false;
-        if (Targets.ParseLogicalLine(Header, HeaderLength, true) != Ok) return Fail;
+        if (Targets.ParseLogicalLine(Header, HeaderLength, true) != ExecResult::Ok) return ExecResult::Fail;
         script.ReadingLineNumber = lineNumber;
     }
     ++script.ReadingLineNumber;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult ReadText(const uint8_t* bytes, size_t size, ReaderTargets& targets, IncludeState* includes,
@@ -281,7 +282,7 @@ ExecResult ReadText(const uint8_t* bytes, size_t size, ReaderTargets& targets, I
     try {
         DecodeScriptBytes(bytes, size, text);
     } catch (const std::bad_alloc&) {
-        return ReportLoadError(L"Out of memory.");
+        return ReportLoadError(Msg::OutOfMemory);
     }
     ReaderSession session(targets, text.c_str(), text.size(), includes, fileIndex);
     return session.Run();

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 
 class IncludeSource;
 class ReaderTargets;

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 
 enum class DirectiveResult : int { DirectiveHandled = 0, NotADirective = 1, Fail = 2 };
 

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <string>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "core/script_context.h"
 #include "loader/reader.h"
@@ -47,20 +48,20 @@ size_t LastUnescapedDoubleColon(const wchar_t* s, const uint8_t* marks, size_t n
 
 ExecResult EndAutoExecSection(ReaderTargets& targets) {
     ScriptContext& script = Script();
-    if (!script.AutoExecOpen) return Ok;
+    if (!script.AutoExecOpen) return ExecResult::Ok;
     script.AutoExecOpen = false;
     return targets.AppendLine(ReaderLine::ReturnNoLabel, nullptr, 0);
 }
 
 ExecResult CheckHotkeyPlacement(ReaderTargets& targets, const wchar_t* line) {
     if (targets.InFunctionDefinition())
-        return ReportLoadError(L"Hotkeys/hotstrings are not allowed inside functions.", line);
+        return ReportLoadError(Msg::HotkeyInsideFunction, line);
     // Only IfWinActive: it is the one whose misuse above a hotkey is common.
     if (targets.PreviousLineIsIfWinActive()) {
         Script().PendingErrorLine = Script().LastLine;
-        return ReportLoadError(L"IfWin should be #IfWin.");
+        return ReportLoadError(Msg::IfWinWithoutHash);
     }
-    return Ok;
+    return ExecResult::Ok;
 }
 
 // A same-line action that looks like "Name(...)" is a function call.
@@ -75,7 +76,7 @@ bool IsCallForm(const wchar_t* s, size_t n) {
 ExecResult AddRestOfLine(ReaderTargets& targets, wchar_t* line, size_t n, size_t from) {
     size_t i = SkipBlanks(line, n, from);
     if (i < n && line[i] == Lexical().Delimiter) i = SkipBlanks(line, n, i + 1);
-    if (i == n) return Ok;
+    if (i == n) return ExecResult::Ok;
     return targets.ParseLogicalLine(line + i, n - i, IsCallForm(line + i, n - i));
 }
 
@@ -83,11 +84,11 @@ ExecResult RouteBlockLine(ReaderTargets& targets, wchar_t* line, size_t n) {
     size_t word = 0;
     while (word < n && !IsBlank(line[word]) && line[word] != L',' && line[word] != L'{') ++word;
     if (EqualsNoCase(line, word, L"Else")) {
-        if (targets.AppendLine(ReaderLine::Else, nullptr, 0) != Ok) return Fail;
+        if (targets.AppendLine(ReaderLine::Else, nullptr, 0) != ExecResult::Ok) return ExecResult::Fail;
         return AddRestOfLine(targets, line, n, word);
     }
     if (line[0] == L'{') {
-        if (targets.AppendLine(ReaderLine::OpenBrace, nullptr, 0) != Ok) return Fail;
+        if (targets.AppendLine(ReaderLine::OpenBrace, nullptr, 0) != ExecResult::Ok) return ExecResult::Fail;
         return AddRestOfLine(targets, line, n, 1);
     }
     return targets.ParseLogicalLine(line, n, false);
@@ -108,25 +109,25 @@ Routed RouteHotstring(ReaderSession& session, wchar_t* line, size_t n, bool sect
     if (split == textLength) return Routed::No;
 
     ReaderTargets& targets = session.Targets;
-    result = Fail;
-    if (CheckHotkeyPlacement(targets, line) != Ok) return Routed::Done;
+    result = ExecResult::Fail;
+    if (CheckHotkeyPlacement(targets, line) != ExecResult::Ok) return Routed::Done;
     if (split == 0) {
-        ReportLoadError(L"This hotstring is missing its abbreviation.", line);
+        (void)ReportLoadError(Msg::HotstringWithoutAbbreviation, line);
         return Routed::Done;
     }
-    if (EndAutoExecSection(targets) != Ok) return Routed::Done;
+    if (EndAutoExecSection(targets) != ExecResult::Ok) return Routed::Done;
     // The label's name is the text before "::" with the options as written.
     wchar_t* label = session.LabelName;
     std::wmemcpy(label, line, abbreviationStart);
     std::wmemcpy(label + abbreviationStart, text, split);
     const size_t labelLength = abbreviationStart + split;
     label[labelLength] = L'\0';
-    if (targets.CreateLabel(label, labelLength, false) != Ok) return Routed::Done;
+    if (targets.CreateLabel(label, labelLength, false) != ExecResult::Ok) return Routed::Done;
 
     text[split] = L'\0';
     const wchar_t* replacement = text + split + 2;
     const size_t replacementLength = textLength - split - 2;
-    if (replacementLength && targets.AppendLine(ReaderLine::Return, nullptr, 0) != Ok) return Routed::Done;
+    if (replacementLength && targets.AppendLine(ReaderLine::Return, nullptr, 0) != ExecResult::Ok) return Routed::Done;
     line[second] = L'\0';  // ends the options
     result = targets.CreateHotstring(line + 1, second - 1, text, split, replacement, replacementLength,
                                      sectionGathered);
@@ -154,18 +155,18 @@ Routed RouteHotkey(ReaderSession& session, wchar_t* line, size_t n, ExecResult& 
     const size_t actionLength = TrimTrailingBlanks(action, n - actionStart);
     action[actionLength] = L'\0';
 
-    result = Fail;
-    if (CheckHotkeyPlacement(targets, line) != Ok) return Routed::Done;
+    result = ExecResult::Fail;
+    if (CheckHotkeyPlacement(targets, line) != ExecResult::Ok) return Routed::Done;
     if (actionLength && TryKeyRemap(session, name, nameLength, action, actionLength, result))
         return Routed::Done;
-    result = Fail;
-    if (EndAutoExecSection(targets) != Ok) return Routed::Done;
-    if (targets.CreateLabel(name, nameLength, false) != Ok) return Routed::Done;
+    result = ExecResult::Fail;
+    if (EndAutoExecSection(targets) != ExecResult::Ok) return Routed::Done;
+    if (targets.CreateLabel(name, nameLength, false) != ExecResult::Ok) return Routed::Done;
     const uint16_t altTab = actionLength ? targets.AltTabActionOf(action, actionLength) : 0;
     if (actionLength) {
-        if (!altTab && targets.ParseLogicalLine(action, actionLength, IsCallForm(action, actionLength)) != Ok)
+        if (!altTab && targets.ParseLogicalLine(action, actionLength, IsCallForm(action, actionLength)) != ExecResult::Ok)
             return Routed::Done;
-        if (targets.AppendLine(ReaderLine::Return, nullptr, 0) != Ok) return Routed::Done;
+        if (targets.AppendLine(ReaderLine::Return, nullptr, 0) != ExecResult::Ok) return Routed::Done;
     }
     bool passThrough = false;
     const int hotkey = targets.FindHotkey(name, nameLength, &passThrough);
@@ -177,13 +178,13 @@ Routed RouteHotkey(ReaderSession& session, wchar_t* line, size_t n, ExecResult& 
         targets.SetHotkeyAltTabAction(hotkey, altTab);
     } else if (targets.HotkeyHasVariantForCurrentCriteria(hotkey)) {
         Script().PendingErrorLine = nullptr;  // about the hotkey, not the lines just added
-        ReportLoadError(L"Duplicate hotkey.", name);
+        (void)ReportLoadError(Msg::DuplicateHotkey, name);
         return Routed::Done;
     } else if (!targets.AddHotkeyVariant(hotkey, passThrough)) {
-        ReportLoadError(L"Out of memory.", name);
+        (void)ReportLoadError(Msg::OutOfMemory, name);
         return Routed::Done;
     }
-    result = Ok;
+    result = ExecResult::Ok;
     return Routed::Done;
 }
 
@@ -194,9 +195,9 @@ Routed RouteLabel(ReaderSession& session, wchar_t* line, size_t n, ExecResult& r
         const wchar_t c = line[i];
         if (IsBlank(c) || c == lex.Delimiter || c == lex.EscapeChar) return Routed::No;
     }
-    result = Fail;
+    result = ExecResult::Fail;
     if (n == 1) {
-        ReportLoadError(L"This line does not contain a recognized action.", line);
+        (void)ReportLoadError(Msg::UnrecognizedAction, line);
         return Routed::Done;
     }
     ReaderTargets& targets = session.Targets;
@@ -204,7 +205,7 @@ Routed RouteLabel(ReaderSession& session, wchar_t* line, size_t n, ExecResult& r
     if (n >= 3 && line[n - 2] == L':') {
         // A hotkey whose key this keyboard layout lacks: still a label, so that Gosubs to
         // it keep working, but the user is told.
-        if (EndAutoExecSection(targets) != Ok) return Routed::Done;
+        if (EndAutoExecSection(targets) != ExecResult::Ok) return Routed::Done;
         std::wstring note = L"Note: The hotkey ";
         note.append(line, n);
         note += L" will not be active because it does not exist in the current keyboard layout.";
@@ -221,8 +222,8 @@ Routed RouteLabel(ReaderSession& session, wchar_t* line, size_t n, ExecResult& r
 }  // namespace
 
 ExecResult RouteLogicalLine(ReaderSession& session, wchar_t* line, size_t n, bool sectionGathered) {
-    if (n == 0) return Ok;
-    ExecResult result = Ok;
+    if (n == 0) return ExecResult::Ok;
+    ExecResult result = ExecResult::Ok;
     if (RouteHotstring(session, line, n, sectionGathered, result) == Routed::Done) return result;
     if (RouteHotkey(session, line, n, result) == Routed::Done) return result;
     if (RouteLabel(session, line, n, result) == Routed::Done) return result;
@@ -240,13 +241,13 @@ ExecResult RouteLogicalLine(ReaderSession& session, wchar_t* line, size_t n, boo
         const DirectiveResult done = targets.ProcessDirective(line, n);
         script.ReadingFileIndex = fileIndex;
         script.ReadingLineNumber = lineNumber;
-        if (done == DirectiveResult::DirectiveHandled) return Ok;
-        if (done == DirectiveResult::Fail) return Fail;
+        if (done == DirectiveResult::DirectiveHandled) return ExecResult::Ok;
+        if (done == DirectiveResult::Fail) return ExecResult::Fail;
     }
     if (line[0] == L'}') {
-        if (targets.AppendLine(ReaderLine::CloseBrace, nullptr, 0) != Ok) return Fail;
+        if (targets.AppendLine(ReaderLine::CloseBrace, nullptr, 0) != ExecResult::Ok) return ExecResult::Fail;
         const size_t rest = SkipBlanks(line, n, 1);
-        if (rest == n) return Ok;
+        if (rest == n) return ExecResult::Ok;
         return RouteBlockLine(targets, line + rest, n - rest);
     }
     return RouteBlockLine(targets, line, n);

@@ -1,4 +1,5 @@
 #include "loader/script_source.h"
+#include "base/messages.h"
 
 #include <windows.h>
 
@@ -108,7 +109,7 @@ bool PackedScript::Open(const wchar_t* exePath) {
                                ? ArchiveOpen(fileBytes_.data(), fileBytes_.size(), archive_)
                                : ArchiveStatus::Corrupted;
     if (status == ArchiveStatus::Corrupted) {
-        ShowErrorBox(L"EXE corrupted", exePath);
+        ShowErrorBox(MessageText(Msg::ExeCorrupted), exePath);
         return false;
     }
     if (status == ArchiveStatus::Ok) {
@@ -118,7 +119,7 @@ bool PackedScript::Open(const wchar_t* exePath) {
             return true;
         }
     }
-    ShowErrorBox(L"Could not extract script from EXE.", exePath);
+    ShowErrorBox(MessageText(Msg::ScriptNotInExe), exePath);
     return false;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The global ErrorLevel variable: created when loading ends, so that the executor and the
 // commands reach it without a lookup by name.
-#include "core/exec_result.h"
+#include <cstdint>
+
+#include "base/exec_result.h"
 
 struct ScriptVar;
 
@@ -9,3 +11,7 @@ struct ScriptVar;
 ExecResult InitErrorLevelVariable();
 // The variable InitErrorLevelVariable set up; nullptr before.
 ScriptVar* ErrorLevelVar();
+
+// ErrorLevel for commands that report success ("0") or failure ("1"), or a number.
+void SetErrorLevel(bool failed);
+void SetErrorLevelNumber(int64_t value);

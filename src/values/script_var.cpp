@@ -67,7 +67,7 @@ void ScriptVar::ReleaseObject() {
 
 ExecResult ScriptVar::AssignNumber(int64_t bits8, uint8_t flags) {
     if (Kind == KindAlias) return AliasTarget->AssignNumber(bits8, flags);
-    if (Kind != KindNormal && Kind != KindClipboard) return Ok;
+    if (Kind != KindNormal && Kind != KindClipboard) return ExecResult::Ok;
     ReleaseObject();
     IntValue = bits8;
     Attributes = uint8_t((Attributes & FlagsKeptByNumber) | flags);
@@ -81,7 +81,7 @@ ExecResult ScriptVar::AssignNumber(int64_t bits8, uint8_t flags) {
     if ((flags & FlagTextStale) && (((flags & FlagIntCached) && settings.EagerIntegerText) ||
                                     ((flags & FlagFloatCached) && settings.EagerFloatText)))
         return RefreshText();  // the text must show the format in force now, not at first read
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult ScriptVar::AssignInteger(int64_t value) { return AssignNumber(value, FlagIntCached | FlagTextStale); }
@@ -93,35 +93,35 @@ ExecResult ScriptVar::AssignFloat(double value) {
 ExecResult ScriptVar::AssignNumericLiteral(const wchar_t* text, int64_t value) {
     if (!text || text[0] != L'0') return AssignInteger(value);
     ExecResult result = AssignText(text);
-    if (result != Ok) return result;
+    if (result != ExecResult::Ok) return result;
     return AssignNumber(value, FlagIntCached);
 }
 
 ExecResult ScriptVar::RefreshText() {
     if (Kind == KindAlias) return AliasTarget->RefreshText();
-    if (!(Attributes & FlagTextStale)) return Ok;
+    if (!(Attributes & FlagTextStale)) return ExecResult::Ok;
     wchar_t text[FloatTextBufferSize];
     const NumberFormatSettings& format = CurrentNumberFormat();
     if (Attributes & FlagIntCached) {
         size_t length = FormatInteger(IntValue, format.IntegerFormat, text, FloatTextBufferSize);
         ExecResult result = AssignText(text, ptrdiff_t(length));
-        if (result != Ok) return result;
+        if (result != ExecResult::Ok) return result;
         Attributes |= FlagIntCached;
-        return Ok;
+        return ExecResult::Ok;
     }
     size_t length = FormatFloat(FloatValue, format.FloatFormat, text, FloatTextBufferSize);
     ExecResult result = AssignText(text, ptrdiff_t(length));
-    if (result != Ok) return result;
+    if (result != ExecResult::Ok) return result;
     // Under a slow float format the rounded text, not the double, is the value.
     if (!VarConfig().EagerFloatText) Attributes |= FlagFloatCached;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 int64_t ScriptVar::ToInteger(bool cache) {
     if (Kind == KindAlias) return AliasTarget->ToInteger(cache);
     if (Attributes & FlagIntCached) return IntValue;
     int64_t value = TextToInteger(TextView(*this));
-    if (cache && Kind == KindNormal && !(Attributes & FlagNeverCache)) AssignNumber(value, FlagIntCached);
+    if (cache && Kind == KindNormal && !(Attributes & FlagNeverCache)) (void)AssignNumber(value, FlagIntCached);
     return value;
 }
 
@@ -131,7 +131,7 @@ double ScriptVar::ToFloat(bool cache) {
     if (Attributes & FlagIntCached) return double(IntValue);
     double value = TextToFloat(TextView(*this));
     if (cache && Kind == KindNormal && !(Attributes & FlagNeverCache))
-        AssignNumber(std::bit_cast<int64_t>(value), FlagFloatCached);
+        (void)AssignNumber(std::bit_cast<int64_t>(value), FlagFloatCached);
     return value;
 }
 
@@ -148,7 +148,7 @@ NumberClass ScriptVar::NumericKind(bool allowTrailingText) {
 void ScriptVar::MarkNoCache() {
     if (Kind == KindAlias) return AliasTarget->MarkNoCache();
     if (Attributes & FlagNeverCache) return;
-    RefreshText();
+    (void)RefreshText();
     Attributes &= uint8_t(~(FlagIntCached | FlagFloatCached | FlagNonNumeric | FlagTextStale));
     Attributes |= FlagNeverCache;
 }
@@ -165,19 +165,19 @@ ExecResult ScriptVar::AssignObject(IObject* object) {
     FreeContents(FreeReleaseMemory);
     Object = object;
     Attributes = uint8_t(keep | FlagHoldsObject | FlagNonNumeric | FlagNeverCache);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult ScriptVar::AssignVar(ScriptVar& sourceVar) {
     if (Kind == KindAlias) return AliasTarget->AssignVar(sourceVar);
     ScriptVar& source = *sourceVar.Resolved();
-    if (&source == this) return Ok;
+    if (&source == this) return ExecResult::Ok;
     const uint8_t bits = source.Attributes;
 
     if (bits & FlagIntCached) {
         if (!(bits & FlagTextStale) && SpellingMatters(source)) {
             ExecResult result = AssignText(source.Contents, ptrdiff_t(source.ByteLength / 2));
-            if (result != Ok) return result;
+            if (result != ExecResult::Ok) return result;
             return AssignNumber(source.IntValue, FlagIntCached);
         }
         return AssignNumber(source.IntValue, FlagIntCached | FlagTextStale);
@@ -185,25 +185,25 @@ ExecResult ScriptVar::AssignVar(ScriptVar& sourceVar) {
     if (bits & FlagFloatCached) {
         if (bits & FlagTextStale) return AssignNumber(source.IntValue, FlagFloatCached | FlagTextStale);
         ExecResult result = AssignText(source.Contents, ptrdiff_t(source.ByteLength / 2));
-        if (result != Ok) return result;
+        if (result != ExecResult::Ok) return result;
         return AssignNumber(source.IntValue, FlagFloatCached);
     }
     if (bits & FlagClipImage) {
         if (Kind == KindClipboard) {
             VarHooks& hooks = VariableHooks();
-            return hooks.PutClipboardImage ? hooks.PutClipboardImage(*this, source) : Fail;
+            return hooks.PutClipboardImage ? hooks.PutClipboardImage(*this, source) : ExecResult::Fail;
         }
-        if (Kind != KindNormal || Contents == source.Contents) return Ok;
+        if (Kind != KindNormal || Contents == source.Contents) return ExecResult::Ok;
         // An image may have an odd length; its two bytes after the end are copied too.
         const size_t bytes = source.ByteLength;
         ExecResult result = AssignText(nullptr, ptrdiff_t((bytes + 1) / 2), true, false);
-        if (result != Ok) return result;
+        if (result != ExecResult::Ok) return result;
         size_t copy = bytes + sizeof(wchar_t);
         if (copy > source.Capacity) copy = source.Capacity;
         std::memcpy(Contents, source.Contents, copy);
         ByteLength = uint32_t(bytes);
         Attributes |= FlagClipImage;
-        return Ok;
+        return ExecResult::Ok;
     }
     if (bits & FlagHoldsObject) return AssignObject(source.Object);
     if (source.Kind == KindNormal) return AssignText(source.Contents, ptrdiff_t(source.ByteLength / 2));
@@ -252,7 +252,7 @@ size_t ScriptVar::GetText(wchar_t* buffer, size_t capacity) {
     if (Kind == KindAlias) return AliasTarget->GetText(buffer, capacity);
     switch (Kind) {
     case KindNormal: {
-        if (Attributes & FlagTextStale) RefreshText();
+        if (Attributes & FlagTextStale) (void)RefreshText();
         size_t length = ByteLength / 2;
         if (length == 0 && !ValueConfig().NoEnv && !(Attributes & FlagHoldsObject))
             return EnvironmentText(buffer, capacity);
@@ -284,7 +284,7 @@ size_t ScriptVar::GetText(wchar_t* buffer, size_t capacity) {
 wchar_t* ScriptVar::ContentsPointer(bool refresh) {
     if (Kind == KindAlias) return AliasTarget->ContentsPointer(refresh);
     if (Kind == KindNormal) {
-        if (refresh && (Attributes & FlagTextStale)) RefreshText();
+        if (refresh && (Attributes & FlagTextStale)) (void)RefreshText();
         return Contents;
     }
     if (Kind == KindClipboard && VariableHooks().ClipboardTextPointer) {
@@ -297,6 +297,6 @@ wchar_t* ScriptVar::ContentsPointer(bool refresh) {
 size_t ScriptVar::TextLength() {
     if (Kind == KindAlias) return AliasTarget->TextLength();
     if (Kind != KindNormal) return 0;
-    if (Attributes & FlagTextStale) RefreshText();
+    if (Attributes & FlagTextStale) (void)RefreshText();
     return ByteLength / 2;
 }

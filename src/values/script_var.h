@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "core/arena.h"
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "values/value_settings.h"
 #include "values/number_text.h"
 

@@ -18,31 +18,31 @@ ExecResult ScriptVar::AssignFromCodePage(const char* bytes, int count, unsigned 
         if (!text) return AssignText(nullptr, chars);  // reports the shortage
         int converted = MultiByteToWideChar(codePage, 0, bytes, count, text, chars);
         if (converted > 0 && text[converted - 1] == L'\0') --converted;
-        ExecResult result = converted > 0 ? AssignText(text, converted) : Fail;
+        ExecResult result = converted > 0 ? AssignText(text, converted) : ExecResult::Fail;
         std::free(text);
         return result;
     }
 
     ExecResult result = AssignText(nullptr, chars, true, false);
-    if (result != Ok) return result;
+    if (result != ExecResult::Ok) return result;
     int converted = MultiByteToWideChar(codePage, 0, bytes, count, Contents, chars);
     if (converted <= 0) {
         FreeContents(FreeKeepSmall);
-        return Fail;
+        return ExecResult::Fail;
     }
     // A count of -1 converts the terminator too.
     if (Contents[converted - 1] == L'\0') --converted;
     Contents[converted] = L'\0';
     ByteLength = uint32_t(converted) * sizeof(wchar_t);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult ScriptVar::ConvertToCodePage(unsigned codePage) {
     if (Kind == KindAlias) return AliasTarget->ConvertToCodePage(codePage);
-    if (Kind != KindNormal) return Ok;
+    if (Kind != KindNormal) return ExecResult::Ok;
     const wchar_t* text = ContentsPointer(true);
     const int chars = int(ByteLength / 2);
-    if (chars == 0) return Ok;
+    if (chars == 0) return ExecResult::Ok;
 
     // UTF-8 and UTF-7 refuse flags and a default character.
     const bool unicodePage = codePage == CP_UTF8 || codePage == CP_UTF7;
@@ -60,7 +60,7 @@ ExecResult ScriptVar::ConvertToCodePage(unsigned codePage) {
     // The reservation empties the buffer, hence the detour through the copy above.
     const size_t reserveChars = (size_t(bytes) + 1) / 2;
     ExecResult result = AssignText(nullptr, ptrdiff_t(reserveChars), true, false);
-    if (result == Ok) {
+    if (result == ExecResult::Ok) {
         auto* out = reinterpret_cast<char*>(Contents);
         std::memcpy(out, converted, size_t(bytes));
         std::memset(out + bytes, 0, (reserveChars + 1) * sizeof(wchar_t) - size_t(bytes));

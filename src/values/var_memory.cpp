@@ -1,5 +1,6 @@
 // Where a variable's text lives: small arena blocks, growing heap blocks, the #MaxMem
 // limit, emptying, and buffers written in place by commands and native code.
+#include "base/messages.h"
 #include "values/script_var.h"
 
 #include <malloc.h>
@@ -17,9 +18,6 @@ constexpr size_t ArenaBlockMaxBytes = 128;
 constexpr size_t KeptOnEmptyMaxBytes = 4096;
 constexpr size_t AdoptSlackBytes = 64;
 
-const wchar_t MemoryLimitMessage[] =
-    L"Memory limit reached (see #MaxMem in the help file).  The current thread will exit.";
-const wchar_t OutOfMemoryMessage[] = L"Out of memory.  The current thread will exit.";
 
 ExecResult ReportRunTimeError(const wchar_t* message) {
     VarHooks& hooks = VariableHooks();
@@ -51,7 +49,7 @@ ExecResult ScriptVar::AllocateFor(size_t needBytes, bool exactSize, bool obeyLim
     if (AllocKind != AllocHeap && needBytes <= ArenaBlockMaxBytes) {
         size_t bytes = ArenaBlockBytes(needBytes, exactSize);
         auto* block = static_cast<wchar_t*>(ScriptArena().Allocate(bytes));
-        if (!block) return ReportRunTimeError(OutOfMemoryMessage);
+        if (!block) return ReportRunTimeError(ThreadExitText(Msg::OutOfMemory));
         // The old arena block, if any, is abandoned: arena memory is never freed.
         Contents = block;
         Capacity = uint32_t(bytes);
@@ -72,7 +70,7 @@ ExecResult ScriptVar::AllocateFor(size_t needBytes, bool exactSize, bool obeyLim
                 Capacity = 0;
                 ByteLength = 0;
             }
-            return ReportRunTimeError(OutOfMemoryMessage);
+            return ReportRunTimeError(ThreadExitText(Msg::OutOfMemory));
         }
         Contents = static_cast<wchar_t*>(block);
         Capacity = uint32_t(bytes);
@@ -80,7 +78,7 @@ ExecResult ScriptVar::AllocateFor(size_t needBytes, bool exactSize, bool obeyLim
     }
     // Whoever took the old buffer's address holds nothing of the new one.
     Attributes &= uint8_t(~FlagNeverCache);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult ScriptVar::AssignText(const wchar_t* text, ptrdiff_t length, bool exactSize, bool obeyLimit) {
@@ -96,26 +94,26 @@ ExecResult ScriptVar::AssignText(const wchar_t* text, ptrdiff_t length, bool exa
     if (Kind == KindClipboard) {
         VarHooks& hooks = VariableHooks();
         if (text || length < 0)
-            return hooks.SetClipboardText && hooks.SetClipboardText(text, text ? ptrdiff_t(chars) : -1) ? Ok : Fail;
-        return hooks.PrepareClipboardWrite && hooks.PrepareClipboardWrite(chars + 1) ? Ok : Fail;
+            return hooks.SetClipboardText && hooks.SetClipboardText(text, text ? ptrdiff_t(chars) : -1) ? ExecResult::Ok : ExecResult::Fail;
+        return hooks.PrepareClipboardWrite && hooks.PrepareClipboardWrite(chars + 1) ? ExecResult::Ok : ExecResult::Fail;
     }
     // Built-in variables and ClipboardAll are read-only: assigning them has no effect.
-    if (Kind != KindNormal) return Ok;
+    if (Kind != KindNormal) return ExecResult::Ok;
 
     const uint64_t need = (uint64_t(chars) + 1) * sizeof(wchar_t);
-    if (obeyLimit && need > ValueConfig().MaxMemBytes) return ReportRunTimeError(MemoryLimitMessage);
+    if (obeyLimit && need > ValueConfig().MaxMemBytes) return ReportRunTimeError(ThreadExitText(Msg::MemoryLimitReached));
 
     if (chars == 0) {
         FreeContents(plainEmptying ? FreeKeepMemoryPlain : FreeKeepSmall);
-        return Ok;
+        return ExecResult::Ok;
     }
 
     ReleaseObject();
     Attributes &= FlagsKeptOnNewText;
     if (Capacity < need) {
-        if (need > SIZE_MAX) return ReportRunTimeError(OutOfMemoryMessage);
+        if (need > SIZE_MAX) return ReportRunTimeError(ThreadExitText(Msg::OutOfMemory));
         ExecResult result = AllocateFor(size_t(need), exactSize, obeyLimit);
-        if (result != Ok) return result;
+        if (result != ExecResult::Ok) return result;
     }
     if (text) {
         // The source may be part of this very buffer (a substring of the old value).
@@ -125,7 +123,7 @@ ExecResult ScriptVar::AssignText(const wchar_t* text, ptrdiff_t length, bool exa
         Contents[0] = L'\0';
     }
     ByteLength = uint32_t(chars * sizeof(wchar_t));
-    return Ok;
+    return ExecResult::Ok;
 }
 
 void ScriptVar::FreeContents(FreeMode mode, bool skipAlias) {
@@ -173,13 +171,13 @@ ExecResult ScriptVar::AdoptBuffer(wchar_t* heapBuffer, size_t chars) {
     ByteLength = uint32_t(bytes);
     if (usable >= bytes + sizeof(wchar_t)) Contents[chars] = L'\0';
     Attributes &= uint8_t(~FlagNeverCache);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 bool ScriptVar::AppendIfRoom(const wchar_t* text, size_t chars) {
     if (Kind == KindAlias) return AliasTarget->AppendIfRoom(text, chars);
     if (Kind != KindNormal) return false;
-    if ((Attributes & FlagTextStale) && RefreshText() != Ok) return false;
+    if ((Attributes & FlagTextStale) && RefreshText() != ExecResult::Ok) return false;
     const size_t length = ByteLength / 2;
     if (length + chars >= Capacity / 2) return false;
     ReleaseObject();
@@ -194,13 +192,13 @@ ExecResult ScriptVar::AppendGrowing(const wchar_t* text, size_t chars) {
     if (Kind == KindAlias) return AliasTarget->AppendGrowing(text, chars);
     const size_t length = ByteLength / 2;
     const uint64_t need = (uint64_t(length) + chars + 1) * sizeof(wchar_t);
-    if (need > ValueConfig().MaxMemBytes) return ReportRunTimeError(MemoryLimitMessage);
+    if (need > ValueConfig().MaxMemBytes) return ReportRunTimeError(ThreadExitText(Msg::MemoryLimitReached));
     if (Capacity < need) {
         uint64_t bytes = HeapBlockBytes(need, false);
         if (bytes > ValueConfig().MaxMemBytes) bytes = ValueConfig().MaxMemBytes;
         // The old text is kept by the reallocation instead of being built again elsewhere.
         void* block = bytes <= UINT32_MAX && bytes <= SIZE_MAX ? std::realloc(Contents, size_t(bytes)) : nullptr;
-        if (!block) return ReportRunTimeError(OutOfMemoryMessage);
+        if (!block) return ReportRunTimeError(ThreadExitText(Msg::OutOfMemory));
         Contents = static_cast<wchar_t*>(block);
         Capacity = uint32_t(bytes);
         Attributes &= uint8_t(~FlagNeverCache);
@@ -209,7 +207,7 @@ ExecResult ScriptVar::AppendGrowing(const wchar_t* text, size_t chars) {
     Contents[length + chars] = L'\0';
     ByteLength = uint32_t((length + chars) * sizeof(wchar_t));
     Attributes &= FlagsKeptOnNewText;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 void ScriptVar::SetTextLength(size_t chars) {
@@ -223,9 +221,9 @@ ExecResult ScriptVar::CloseDirectWrite(bool binary) {
     if (Kind == KindClipboard) {
         VarHooks& hooks = VariableHooks();
         if (hooks.ClipboardWritePending && hooks.ClipboardWritePending())
-            return hooks.CommitClipboardWrite && hooks.CommitClipboardWrite() ? Ok : Fail;
+            return hooks.CommitClipboardWrite && hooks.CommitClipboardWrite() ? ExecResult::Ok : ExecResult::Fail;
     }
     Attributes &= FlagsKeptOnNewText;
     if (binary) Attributes |= FlagClipImage;
-    return Ok;
+    return ExecResult::Ok;
 }

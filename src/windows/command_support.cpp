@@ -94,11 +94,11 @@ int ForEachGroupWindow(WindowGroup* group, bool includeHidden, const std::functi
 }
 
 ExecResult AssignOutput(ScriptVar* var, std::wstring_view text) {
-    if (!var) return Ok;
+    if (!var) return ExecResult::Ok;
     return var->AssignText(text.data(), ptrdiff_t(text.size()));
 }
 
-ExecResult AssignOutputInteger(ScriptVar* var, int64_t value) { return var ? var->AssignInteger(value) : Ok; }
+ExecResult AssignOutputInteger(ScriptVar* var, int64_t value) { return var ? var->AssignInteger(value) : ExecResult::Ok; }
 
 std::wstring HandleText(HWND window) {
     wchar_t text[24];
@@ -138,4 +138,8 @@ std::wstring ClassAndNumber(HWND window, HWND control) {
         if (child == control) return std::wstring(wanted) + std::to_wstring(ordinal);
     }
     return std::wstring();
+}
+
+bool SendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR& reply, UINT timeoutMs) {
+    return SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, timeoutMs, &reply) != 0;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 #include <string_view>
 
-#include "core/exec_result.h"
+#include "base/exec_result.h"
 #include "windows/window_search.h"
 
 struct ScriptLine;
@@ -64,3 +64,6 @@ std::vector<HWND> DescendantsOf(HWND window);
 // class (Edit2 is the second Edit). Empty when the control is not among them.
 std::wstring ClassAndNumber(HWND window, HWND control);
 
+// A message to another program's control: abort when it is hung, give up after the
+// time-out. False when the message failed or timed out.
+bool SendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR& reply, UINT timeoutMs = 2000);

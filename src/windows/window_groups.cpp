@@ -1,11 +1,12 @@
 #include "windows/window_groups.h"
+#include "base/messages.h"
 
 #include <cwchar>
 #include <new>
 
 #include "core/arena.h"
 #include "loader/arg_refs.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ WindowGroup* FindOrCreateWindowGroup(const wchar_t* name, size_t length, const w
     why = nullptr;
     if (WindowGroup* found = FindWindowGroup(name, length)) return found;
     if (length > MaxGroupNameLength) {
-        why = L"Group name too long.";
+        why = MessageText(Msg::GroupNameTooLong);
         return nullptr;
     }
     if (!name || !IsValidName(name, length, false, NameKind::Silent)) {
-        why = L"Illegal group name.";
+        why = MessageText(Msg::IllegalGroupName);
         return nullptr;
     }
     // The caller reports a failure, so the name is not copied with CopyText (which
@@ -42,7 +43,7 @@ WindowGroup* FindOrCreateWindowGroup(const wchar_t* name, size_t length, const w
     void* block = arena.Allocate(sizeof(WindowGroup));
     auto* copy = block ? static_cast<wchar_t*>(arena.Allocate((length + 1) * sizeof(wchar_t))) : nullptr;
     if (!copy) {
-        why = L"Out of memory.";
+        why = MessageText(Msg::OutOfMemory);
         return nullptr;
     }
     std::wmemcpy(copy, name, length);

@@ -43,6 +43,14 @@ run_on_display() {
 four_at_once run_on_display
 for n in 1 2 3 4; do show_run "display" "$n"; done
 
+# A run that finds the prefix not marked ready prepares it again, without waiting for the
+# programs running in it to end.
+rm -f "$WINEPREFIX/.zorbin-ready-2"
+"$ZORBIN" run --dialogs-to-stderr four_runs.zrb 5 > out5 2> err5; echo $? > code5
+sed -i "s|$WINEPREFIX|PREFIX|" err5
+show_run "unprepared prefix" 5
+[ -f "$WINEPREFIX/.zorbin-ready-2" ] && echo "  prefix marked ready: yes" || echo "  prefix marked ready: no"
+
 if kill -0 "$resident" 2>/dev/null; then echo "resident after the runs: running"; else echo "resident after the runs: ended"; fi
 touch "$stop"
 wait "$resident"

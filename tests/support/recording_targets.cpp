@@ -130,7 +130,7 @@ DirectiveResult RecordingTargets::ProcessDirective(const wchar_t* line, size_t l
     while (end < length && !IsBlank(line[end]) && line[end] != delimiter) ++end;
     std::wstring word = Lower(line, end);
     if (FailingDirectives.count(word)) {
-        ReportLoadError(L"Parameter #1 invalid", line);
+        (void)ReportLoadError(L"Parameter #1 invalid", line);
         return DirectiveResult::Fail;
     }
     if (!knownDirectives_.count(word)) return DirectiveResult::NotADirective;
@@ -168,7 +168,7 @@ ExecResult RecordingTargets::CreateLabel(const wchar_t* name, size_t length, boo
     labels_.insert(key);
     lastLabel_.assign(name, length);
     Record(L"label " + QuoteForRecord(name, length) + (checkDuplicate ? L"" : L" dup-ok"));
-    return Ok;
+    return ExecResult::Ok;
 }
 
 bool RecordingTargets::InFunctionDefinition() { return inFunction_; }
@@ -177,7 +177,7 @@ ExecResult RecordingTargets::StartFunctionDefinition(wchar_t* header, size_t len
     Record(L"func " + QuoteForRecord(header, length));
     inFunction_ = true;
     functionDepth_ = 0;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult RecordingTargets::ParseLogicalLine(wchar_t* text, size_t length, bool presetIsExpressionLine) {
@@ -188,7 +188,7 @@ ExecResult RecordingTargets::ParseLogicalLine(wchar_t* text, size_t length, bool
     bool ifWinActive = StartsWithNoCase(text, length, L"IfWinActive") &&
                        (length == word || IsBlank(text[word]) || text[word] == Lexical().Delimiter);
     LineAdded(ifWinActive);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult RecordingTargets::AppendLine(ReaderLine kind, const wchar_t* argument, size_t length) {
@@ -209,7 +209,7 @@ ExecResult RecordingTargets::AppendLine(ReaderLine kind, const wchar_t* argument
     if (inFunction_ && kind == ReaderLine::OpenBrace) ++functionDepth_;
     if (inFunction_ && kind == ReaderLine::CloseBrace && --functionDepth_ <= 0) inFunction_ = false;
     LineAdded(false);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 bool RecordingTargets::PreviousLineIsIfWinActive() { return previousIsIfWinActive_; }
@@ -307,7 +307,7 @@ ExecResult RecordingTargets::CreateHotkey(const wchar_t* name, size_t length, ui
     hotkeys_.push_back(h);
     Record(L"hotkey " + QuoteForRecord(name, length) +
            (altTabAction ? L" alttab " + std::to_wstring(altTabAction) : std::wstring()));
-    return Ok;
+    return ExecResult::Ok;
 }
 
 uint16_t RecordingTargets::AltTabActionOf(const wchar_t* word, size_t length) {
@@ -324,5 +324,5 @@ ExecResult RecordingTargets::CreateHotstring(const wchar_t* options, size_t opti
     Record(L"hotstring opts " + QuoteForRecord(options, optionsLength) + L" abbr " +
            QuoteForRecord(abbreviation, abbreviationLength) + L" text " +
            QuoteForRecord(replacement, replacementLength) + (forceRaw ? L" raw" : L""));
-    return Ok;
+    return ExecResult::Ok;
 }

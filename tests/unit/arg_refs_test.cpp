@@ -12,9 +12,9 @@
 #include "core/arena.h"
 #include "core/script_context.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/reader.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "values/script_var.h"
 
 std::vector<std::wstring>& CapturedErrorReports();
@@ -102,7 +102,7 @@ private:
 
 TEST_F(ArgRefsTest, percent_refs_record_position_length_and_variable) {
     TestArg a(L"Hi %Name%, from %other%.");
-    ASSERT_EQ(ScanPercentRefs(a.Arg, a.Marks.data()), Ok);
+    ASSERT_EQ(ScanPercentRefs(a.Arg, a.Marks.data()), ExecResult::Ok);
     EXPECT_EQ(RefTexts(a.Arg), (std::vector<std::wstring>{L"%Name%", L"%other%"}));
     const ArgRef* refs = ArgRefs(a.Arg);
     EXPECT_EQ(refs[0].Position, a.Arg.Text + 3);
@@ -117,14 +117,14 @@ TEST_F(ArgRefsTest, percent_refs_record_position_length_and_variable) {
 
 TEST_F(ArgRefsTest, text_without_percent_signs_keeps_no_list) {
     TestArg a(L"plain text, no refs");
-    ASSERT_EQ(ScanPercentRefs(a.Arg, a.Marks.data()), Ok);
+    ASSERT_EQ(ScanPercentRefs(a.Arg, a.Marks.data()), ExecResult::Ok);
     EXPECT_EQ(a.Arg.Refs, nullptr);
 }
 
 TEST_F(ArgRefsTest, escaped_opening_percent_is_literal) {
     TestArg a(L"100% sure");
     a.Marks[3] = 1;
-    ASSERT_EQ(ScanPercentRefs(a.Arg, a.Marks.data()), Ok);
+    ASSERT_EQ(ScanPercentRefs(a.Arg, a.Marks.data()), ExecResult::Ok);
     EXPECT_EQ(a.Arg.Refs, nullptr);
 }
 
@@ -145,7 +145,7 @@ TEST_F(ArgRefsTest, percent_ref_failures_report_their_message_with_the_argument)
         const size_t before = CapturedErrorReports().size();
         TestArg a(c.Text);
         if (c.MarkedAt >= 0) a.Marks[size_t(c.MarkedAt)] = 1;
-        EXPECT_EQ(ScanPercentRefs(a.Arg, a.Marks.data()), Fail) << c.Text;
+        EXPECT_EQ(ScanPercentRefs(a.Arg, a.Marks.data()), ExecResult::Fail) << c.Text;
         ASSERT_EQ(CapturedErrorReports().size(), before + 1) << c.Text;
         const bool nameMessage = std::wstring(c.Message).find(L"illegal character") != std::wstring::npos;
         EXPECT_EQ(CapturedErrorReports().back(), LoadError(c.Message, nameMessage ? L"" : c.Text)) << c.Text;
@@ -155,7 +155,7 @@ TEST_F(ArgRefsTest, percent_ref_failures_report_their_message_with_the_argument)
 TEST_F(ArgRefsTest, name_of_253_characters_between_percent_signs_is_accepted) {
     const std::wstring name(253, L'v');
     TestArg a(L"%" + name + L"%");
-    ASSERT_EQ(ScanPercentRefs(a.Arg, nullptr), Ok);
+    ASSERT_EQ(ScanPercentRefs(a.Arg, nullptr), ExecResult::Ok);
     ASSERT_EQ(RefTexts(a.Arg).size(), 1u);
     EXPECT_EQ(ArgRefs(a.Arg)[0].RefLength, 255);
     EXPECT_EQ(std::wstring(TargetOf(a.Arg, 0)->Name), name);
@@ -165,18 +165,18 @@ TEST_F(ArgRefsTest, at_most_512_references_per_argument) {
     std::wstring text;
     for (int i = 0; i < MaxArgRefs; ++i) text += L"%v" + std::to_wstring(i % 10) + L"%";
     TestArg full(text);
-    ASSERT_EQ(ScanPercentRefs(full.Arg, nullptr), Ok);
+    ASSERT_EQ(ScanPercentRefs(full.Arg, nullptr), ExecResult::Ok);
     EXPECT_EQ(RefTexts(full.Arg).size(), size_t(MaxArgRefs));
 
     TestArg over(text + L"%x%");
-    EXPECT_EQ(ScanPercentRefs(over.Arg, nullptr), Fail);
+    EXPECT_EQ(ScanPercentRefs(over.Arg, nullptr), ExecResult::Fail);
     EXPECT_EQ(OnlyReport(), LoadError(L"Too many var/func refs.", over.Text()));
 }
 
 TEST_F(ArgRefsTest, dereference_character_follows_the_directive) {
     Lexical().DerefChar = L'!';
     TestArg a(L"50% of !total!");
-    ASSERT_EQ(ScanPercentRefs(a.Arg, nullptr), Ok);
+    ASSERT_EQ(ScanPercentRefs(a.Arg, nullptr), ExecResult::Ok);
     EXPECT_EQ(RefTexts(a.Arg), (std::vector<std::wstring>{L"!total!"}));
 }
 
@@ -184,7 +184,7 @@ TEST_F(ArgRefsTest, dereference_character_follows_the_directive) {
 
 TEST_F(ArgRefsTest, word_operators_and_or_become_symbols_and_android_is_a_variable) {
     TestArg a(L"x AND android Or not y and(z)", true);
-    ASSERT_EQ(ScanExpression(a.Arg, a.Marks.data(), CmdIfExpression), Ok);
+    ASSERT_EQ(ScanExpression(a.Arg, a.Marks.data(), CmdIfExpression), ExecResult::Ok);
     EXPECT_EQ(a.Text(), L"x &&  android || not y && (z)");
     EXPECT_EQ(RefTexts(a.Arg), (std::vector<std::wstring>{L"x", L"android", L"y", L"z"}));
     EXPECT_EQ(a.Arg.HoldsExpression, 1);
@@ -192,14 +192,14 @@ TEST_F(ArgRefsTest, word_operators_and_or_become_symbols_and_android_is_a_variab
 
 TEST_F(ArgRefsTest, numbers_with_exponents_are_one_number_and_member_access_records_the_object) {
     TestArg a(L"1.5e+3 * obj.size.x + 2.0E-7 - 0x1F", true);
-    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), Ok);
+    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), ExecResult::Ok);
     EXPECT_EQ(RefTexts(a.Arg), (std::vector<std::wstring>{L"obj"}));
     EXPECT_EQ(a.Arg.HoldsExpression, 1);
 }
 
 TEST_F(ArgRefsTest, calls_are_references_without_target_and_member_calls_are_not_calls) {
     TestArg a(L"Max(a, b.Len()) . f(\"x\")", true);
-    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdExpressionLine), Ok);
+    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdExpressionLine), ExecResult::Ok);
     EXPECT_EQ(RefTexts(a.Arg), (std::vector<std::wstring>{L"Max()", L"a", L"b", L"f()"}));
     EXPECT_EQ(ArgRefs(a.Arg)[0].Target, nullptr);
     EXPECT_NE(ArgRefs(a.Arg)[1].Target, nullptr);
@@ -207,13 +207,13 @@ TEST_F(ArgRefsTest, calls_are_references_without_target_and_member_calls_are_not
 
 TEST_F(ArgRefsTest, concatenation_points_and_append_assignment_are_operators) {
     TestArg a(L"s .= a . b, t.=c", true);
-    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdExpressionLine), Ok);
+    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdExpressionLine), ExecResult::Ok);
     EXPECT_EQ(RefTexts(a.Arg), (std::vector<std::wstring>{L"s", L"a", L"b", L"t", L"c"}));
 }
 
 TEST_F(ArgRefsTest, quoted_strings_are_skipped_with_doubled_quotes_inside) {
     TestArg a(L"\"say \"\"%x% and y\"\"\" . z", true);
-    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), Ok);
+    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), ExecResult::Ok);
     EXPECT_EQ(RefTexts(a.Arg), (std::vector<std::wstring>{L"z"}));
     EXPECT_EQ(a.Text(), L"\"say \"\"%x% and y\"\"\" . z");  // nothing rewritten inside the string
 }
@@ -221,7 +221,7 @@ TEST_F(ArgRefsTest, quoted_strings_are_skipped_with_doubled_quotes_inside) {
 TEST_F(ArgRefsTest, pure_number_is_not_an_expression) {
     for (const wchar_t* text : {L"-12.5", L"0x1F", L"42", L"1.5e+3"}) {
         TestArg a(text, true);
-        ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), Ok) << text;
+        ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), ExecResult::Ok) << text;
         EXPECT_EQ(a.Arg.HoldsExpression, 0) << text;
         EXPECT_EQ(a.Arg.Refs, nullptr) << text;
     }
@@ -229,34 +229,34 @@ TEST_F(ArgRefsTest, pure_number_is_not_an_expression) {
 
 TEST_F(ArgRefsTest, constant_expression_keeps_no_list) {
     TestArg a(L"(1 + 2) * \"3\"", true);
-    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), Ok);
+    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), ExecResult::Ok);
     EXPECT_EQ(a.Arg.HoldsExpression, 1);
     EXPECT_EQ(a.Arg.Refs, nullptr);
 }
 
 TEST_F(ArgRefsTest, expression_that_is_just_a_variable_becomes_a_plain_reference_except_for_while) {
     TestArg a(L"Count", true);
-    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), Ok);
+    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), ExecResult::Ok);
     EXPECT_EQ(a.Arg.HoldsExpression, 0);
     EXPECT_EQ(a.Arg.Kind, PlainTextArg);
     EXPECT_EQ(RefTexts(a.Arg), (std::vector<std::wstring>{L"Count"}));
 
     TestArg loop(L"Count", true);
-    ASSERT_EQ(ScanExpression(loop.Arg, nullptr, CmdWhile), Ok);
+    ASSERT_EQ(ScanExpression(loop.Arg, nullptr, CmdWhile), ExecResult::Ok);
     EXPECT_EQ(loop.Arg.HoldsExpression, 1);
     EXPECT_EQ(RefTexts(loop.Arg), (std::vector<std::wstring>{L"Count"}));
     EXPECT_EQ(TargetOf(loop.Arg, 0), TargetOf(a.Arg, 0));
 
     for (const wchar_t* text : {L"(Count)", L"Count.Item", L"F()"}) {
         TestArg other(text, true);
-        ASSERT_EQ(ScanExpression(other.Arg, nullptr, CmdAssignExpr), Ok) << text;
+        ASSERT_EQ(ScanExpression(other.Arg, nullptr, CmdAssignExpr), ExecResult::Ok) << text;
         EXPECT_EQ(other.Arg.HoldsExpression, 1) << text;
     }
 }
 
 TEST_F(ArgRefsTest, double_reference_alone_becomes_an_input_variable_named_at_run_time) {
     TestArg a(L"item%n%", true);
-    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), Ok);
+    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), ExecResult::Ok);
     EXPECT_EQ(a.Arg.Kind, ReadVarArg);
     EXPECT_EQ(a.Arg.HoldsExpression, 0);
     EXPECT_TRUE(IsDynamicVarArg(a.Arg));
@@ -265,16 +265,16 @@ TEST_F(ArgRefsTest, double_reference_alone_becomes_an_input_variable_named_at_ru
     EXPECT_EQ(LookupVariable(L"item", 4, ScopeRequest::GlobalOnly), nullptr);  // the literal part names nothing
 
     TestArg first(L"%n%", true);
-    ASSERT_EQ(ScanExpression(first.Arg, nullptr, CmdAssignExpr), Ok);
+    ASSERT_EQ(ScanExpression(first.Arg, nullptr, CmdAssignExpr), ExecResult::Ok);
     EXPECT_EQ(first.Arg.Kind, ReadVarArg);
 
     TestArg loop(L"%n%", true);
-    ASSERT_EQ(ScanExpression(loop.Arg, nullptr, CmdWhile), Ok);
+    ASSERT_EQ(ScanExpression(loop.Arg, nullptr, CmdWhile), ExecResult::Ok);
     EXPECT_EQ(loop.Arg.Kind, PlainTextArg);
     EXPECT_EQ(loop.Arg.HoldsExpression, 1);
 
     TestArg call(L"%fn%(x)", true);
-    ASSERT_EQ(ScanExpression(call.Arg, nullptr, CmdExpressionLine), Ok);
+    ASSERT_EQ(ScanExpression(call.Arg, nullptr, CmdExpressionLine), ExecResult::Ok);
     EXPECT_EQ(call.Arg.Kind, PlainTextArg);
     EXPECT_EQ(call.Arg.HoldsExpression, 1);
     EXPECT_EQ(RefTexts(call.Arg), (std::vector<std::wstring>{L"%fn%", L"x"}));
@@ -304,11 +304,11 @@ TEST_F(ArgRefsTest, expression_failures_report_their_message) {
         TestArg a(c.Text, true);
         const ExecResult result = ScanExpression(a.Arg, nullptr, CmdAssignExpr);
         if (!*c.Message) {
-            EXPECT_EQ(result, Ok) << c.Text;
+            EXPECT_EQ(result, ExecResult::Ok) << c.Text;
             EXPECT_EQ(CapturedErrorReports().size(), before) << c.Text;
             continue;
         }
-        EXPECT_EQ(result, Fail) << c.Text;
+        EXPECT_EQ(result, ExecResult::Fail) << c.Text;
         ASSERT_EQ(CapturedErrorReports().size(), before + 1) << c.Text;
         const std::wstring detail = c.Detail == L"-" ? L"" : c.Detail.empty() ? std::wstring(c.Text) : c.Detail;
         EXPECT_EQ(CapturedErrorReports().back(), LoadError(c.Message, detail)) << c.Text;
@@ -319,17 +319,17 @@ TEST_F(ArgRefsTest, expression_with_more_than_512_references_fails) {
     std::wstring text = L"v0";
     for (int i = 1; i < MaxArgRefs; ++i) text += L"+v" + std::to_wstring(i % 7);
     TestArg full(text, true);
-    ASSERT_EQ(ScanExpression(full.Arg, nullptr, CmdAssignExpr), Ok);
+    ASSERT_EQ(ScanExpression(full.Arg, nullptr, CmdAssignExpr), ExecResult::Ok);
     EXPECT_EQ(RefTexts(full.Arg).size(), size_t(MaxArgRefs));
     TestArg over(text + L"+w", true);
-    EXPECT_EQ(ScanExpression(over.Arg, nullptr, CmdAssignExpr), Fail);
+    EXPECT_EQ(ScanExpression(over.Arg, nullptr, CmdAssignExpr), ExecResult::Fail);
     EXPECT_EQ(OnlyReport(), LoadError(L"Too many var/func refs.", over.Text()));
 }
 
 TEST_F(ArgRefsTest, expression_words_inside_a_function_resolve_to_its_locals) {
-    ASSERT_EQ(StartFunctionDefinition(L"F(p)", 4), Ok);
+    ASSERT_EQ(StartFunctionDefinition(L"F(p)", 4), ExecResult::Ok);
     TestArg a(L"p + q", true);
-    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), Ok);
+    ASSERT_EQ(ScanExpression(a.Arg, nullptr, CmdAssignExpr), ExecResult::Ok);
     ASSERT_EQ(RefTexts(a.Arg).size(), 2u);
     EXPECT_EQ(TargetOf(a.Arg, 0), CurrentDefinition().Func->Params[0].Var);
     EXPECT_EQ(TargetOf(a.Arg, 1)->IsLocal, 1);

@@ -14,8 +14,8 @@
 #include "loader/arg_refs.h"
 #include "loader/block_prep.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
+#include "names/functions.h"
+#include "names/labels.h"
 #include "loader/script_line.h"
 
 std::vector<std::wstring>& CapturedErrorReports();
@@ -61,7 +61,7 @@ public:
     // A label for the next line added.
     ScriptLabel* Label(const wchar_t* name) {
         std::wstring full = Name(name);
-        EXPECT_EQ(CreateLabel(full.c_str(), full.size(), false), Ok);
+        EXPECT_EQ(CreateLabel(full.c_str(), full.size(), false), ExecResult::Ok);
         waiting_.push_back(LastLabel());
         return LastLabel();
     }
@@ -126,7 +126,7 @@ constexpr size_t DefinedFunctionLength = sizeof(DefinedFunction) / sizeof(wchar_
 ScriptFunc* DefineFunction() {
     if (ScriptFunc* func = LookupFunction(DefinedFunction, DefinedFunctionLength)) return func;
     std::wstring header = std::wstring(DefinedFunction) + L"(p)";
-    if (StartFunctionDefinition(header.c_str(), header.size()) != Ok) return nullptr;
+    if (StartFunctionDefinition(header.c_str(), header.size()) != ExecResult::Ok) return nullptr;
     EndFunctionDefinition();
     return LookupFunction(DefinedFunction, DefinedFunctionLength);
 }
@@ -803,7 +803,7 @@ TEST_F(BlockPrepTest, DetachedIfLineIsPreparedOnItsOwn) {
     ScriptLine* ifLine = lines.Add(CmdIfExpression, {callText.c_str()});
     MakeCallExpression(ifLine, 0, DefinedFunctionLength);
     ScriptLine* next = lines.Add(CmdMsgBox, {L"not its action"});
-    ASSERT_EQ(PrepareDetachedLine(*ifLine), Ok) << OnlyReport();
+    ASSERT_EQ(PrepareDetachedLine(*ifLine), ExecResult::Ok) << OnlyReport();
     EXPECT_EQ(ifLine->Command, CmdIfExpression);
     EXPECT_EQ(ifLine->Successor, next);
     EXPECT_EQ(next->EnclosingBlock, nullptr);
@@ -812,7 +812,7 @@ TEST_F(BlockPrepTest, DetachedIfLineIsPreparedOnItsOwn) {
     LineBuilder bad;
     ScriptLine* badLine = bad.Add(CmdIfExpression, {L"Missing9(x)"});
     MakeCallExpression(badLine, 0, 8);
-    EXPECT_EQ(PrepareDetachedLine(*badLine), Fail);
+    EXPECT_EQ(PrepareDetachedLine(*badLine), ExecResult::Fail);
     EXPECT_EQ(OnlyReport(), L"Call to nonexistent function. [Missing9]");
     EXPECT_EQ(badLine->Command, CmdIfExpression);
 }

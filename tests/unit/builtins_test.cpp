@@ -17,9 +17,9 @@
 
 #include "core/script_context.h"
 #include "events/thread_state.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
-#include "loader/scopes.h"
+#include "names/functions.h"
+#include "names/labels.h"
+#include "names/scopes.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
 #include "values/value_settings.h"
@@ -177,12 +177,12 @@ protected:
         ScriptVar& var = *vars_.back();
         var.Name = L"v";
         if (text) {
-            EXPECT_EQ(var.AssignText(text), Ok);
+            EXPECT_EQ(var.AssignText(text), ExecResult::Ok);
         }
         return var;
     }
     void Define(const wchar_t* header) {
-        ASSERT_EQ(StartFunctionDefinition(header, wcslen(header)), Ok) << header;
+        ASSERT_EQ(StartFunctionDefinition(header, wcslen(header)), ExecResult::Ok) << header;
         EndFunctionDefinition();
     }
 
@@ -245,7 +245,7 @@ TEST_F(Builtins, function_lookup_makes_a_builtin_record_from_the_row) {
 }
 
 TEST_F(Builtins, rows_of_modules_not_built_yet_set_errorlevel_naming_the_function) {
-    ASSERT_EQ(InitErrorLevelVariable(), Ok);
+    ASSERT_EQ(InitErrorLevelVariable(), ExecResult::Ok);
     size_t count = 0;
     const BuiltInFunctionInfo* rows = BuiltInFunctionRows(&count);
     int pending = 0;
@@ -567,7 +567,7 @@ TEST_F(Builtins, numget_and_numput_through_plain_addresses) {
 
 TEST_F(Builtins, numput_into_a_variable_drops_its_cached_number) {
     ScriptVar& var = NewVar();
-    ASSERT_EQ(var.AssignInteger(5), Ok);
+    ASSERT_EQ(var.AssignInteger(5), ExecResult::Ok);
     ASSERT_TRUE(var.Attributes & FlagIntCached);
     Call(L"NumPut", {Int(L'7'), VarRef(var), Int(0), Str(L"UShort")});
     EXPECT_FALSE(var.Attributes & (FlagIntCached | FlagFloatCached | FlagTextStale));
@@ -825,7 +825,7 @@ TEST_F(Builtins, getkeystate_gives_zero_or_one_for_keys_and_empty_for_no_key) {
 TEST_F(Builtins, islabel_and_isfunc) {
     static bool labelMade = false;  // labels outlive a test: make it once
     if (!labelMade) {
-        ASSERT_EQ(CreateLabel(L"BuiltinsTestLabel", 17, false), Ok);
+        ASSERT_EQ(CreateLabel(L"BuiltinsTestLabel", 17, false), ExecResult::Ok);
         labelMade = true;
     }
     Define(L"BiTwo(a, b = 1)");

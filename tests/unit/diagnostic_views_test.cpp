@@ -2,7 +2,7 @@
 // variables of the current function and the globals, and the key-history view's
 // script-information header and footer. Every renderer is also fed buffers too small for
 // its text, with a guard region behind them.
-#include "core/diagnostic_views.h"
+#include "app/diagnostic_views.h"
 
 #include <windows.h>
 
@@ -20,8 +20,8 @@
 #include "events/thread_state.h"
 #include "exec/execute_lines.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
-#include "loader/scopes.h"
+#include "names/functions.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 #include "values/value_settings.h"
@@ -285,7 +285,7 @@ protected:
         ScriptVar& var = vars_.emplace_back();
         var.Name = name;
         if (*text) {
-            EXPECT_EQ(var.AssignText(text), Ok);
+            EXPECT_EQ(var.AssignText(text), ExecResult::Ok);
         }
         var.Kind = kind;
         return &var;
@@ -294,7 +294,7 @@ protected:
         ScriptVar* var = ResolveVariable(name.c_str(), name.size(), ScopeRequest::GlobalOnly);
         EXPECT_NE(var, nullptr) << name;
         if (var && *text) {
-            EXPECT_EQ(var->AssignText(text), Ok);
+            EXPECT_EQ(var->AssignText(text), ExecResult::Ok);
         }
         return var;
     }
@@ -326,11 +326,11 @@ TEST_F(VariablesViewTest, top_level_lists_only_the_globals_in_alphabetical_order
 
 TEST_F(VariablesViewTest, inside_a_function_its_locals_come_before_the_globals) {
     ScriptVar* g = Global(L"g", L"global text");
-    ASSERT_EQ(StartFunctionDefinition(L"Counter(n)", 10), Ok);
+    ASSERT_EQ(StartFunctionDefinition(L"Counter(n)", 10), ExecResult::Ok);
     ScriptFunc* func = CurrentDefinition().Func;
     ScriptVar* total = ResolveVariable(L"total", 5, ScopeRequest::LocalIfFunction);
     ASSERT_NE(total, nullptr);
-    ASSERT_EQ(total->AssignText(L"42"), Ok);
+    ASSERT_EQ(total->AssignText(L"42"), ExecResult::Ok);
     EndFunctionDefinition();
     ScriptVar* n = func->Params[0].Var;
 

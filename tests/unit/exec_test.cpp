@@ -16,11 +16,11 @@
 #include "exec/option_words.h"
 #include "loader/block_prep.h"
 #include "loader/command_table.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/line_list.h"
 #include "loader/loader_targets.h"
 #include "loader/reader.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override {
         static ScriptLine absorber;
-        PointWaitingLabels(&absorber);
+        (void)PointWaitingLabels(&absorber);
         ResetScopes();
         ScriptContext& script = Script();
         script.FirstLine = script.LastLine = script.PendingErrorLine = nullptr;
@@ -68,12 +68,12 @@ protected:
 
     // Loads and runs; the result of the section.
     ExecResult Run(const std::string& utf8) {
-        if (ReadScriptText(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), LoaderReaderTargets()) != Ok)
-            return Fatal;
-        if (AppendFixedLine(CmdExit) != Ok || !MatchBlocks(Script().FirstLine)) return Fatal;
+        if (ReadScriptText(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), LoaderReaderTargets()) != ExecResult::Ok)
+            return ExecResult::Fatal;
+        if (AppendFixedLine(CmdExit) != ExecResult::Ok || !MatchBlocks(Script().FirstLine)) return ExecResult::Fatal;
         ++Script().ReadingLineNumber;
-        if (AppendFixedLine(CmdExit) != Ok || AppendFixedLine(CmdExit) != Ok) return Fatal;
-        if (!LinkBranches(Script().FirstLine) || InitErrorLevelVariable() != Ok) return Fatal;
+        if (AppendFixedLine(CmdExit) != ExecResult::Ok || AppendFixedLine(CmdExit) != ExecResult::Ok) return ExecResult::Fatal;
+        if (!LinkBranches(Script().FirstLine) || InitErrorLevelVariable() != ExecResult::Ok) return ExecResult::Fatal;
         Flags().ScriptIsRunning = true;
         return ExecuteLines(Script().FirstLine, ExecMode::UntilReturn);
     }
@@ -94,30 +94,30 @@ protected:
 };
 
 TEST_F(RunScript, exit_in_a_persistent_script_only_ends_the_thread) {
-    EXPECT_EQ(Run("x = before\nExit\nx = after\n"), Exited);
+    EXPECT_EQ(Run("x = before\nExit\nx = after\n"), ExecResult::Exited);
     EXPECT_EQ(Var(L"x"), L"before");
 }
 
 TEST_F(RunScript, return_at_the_top_of_the_section_is_ok) {
-    EXPECT_EQ(Run("x = 1\nreturn\nx = 2\n"), Ok);
+    EXPECT_EQ(Run("x = 1\nreturn\nx = 2\n"), ExecResult::Ok);
     EXPECT_EQ(Var(L"x"), L"1");
 }
 
 TEST_F(RunScript, loop_restores_the_threads_loop_fields) {
     CurrentThread().LoopIndex = 42;
-    EXPECT_EQ(Run("n = 0\nLoop, 3\n{\nLoop, 2\nn += 1\n}\nreturn\n"), Ok);
+    EXPECT_EQ(Run("n = 0\nLoop, 3\n{\nLoop, 2\nn += 1\n}\nreturn\n"), ExecResult::Ok);
     EXPECT_EQ(Var(L"n"), L"6");
     EXPECT_EQ(CurrentThread().LoopIndex, 42);
 }
 
 TEST_F(RunScript, goto_out_of_a_loop_restores_the_loop_index) {
     CurrentThread().LoopIndex = 7;
-    EXPECT_EQ(Run("Loop\n{\nLoop\ngoto, exec_out1\n}\nexec_out1:\nreturn\n"), Ok);
+    EXPECT_EQ(Run("Loop\n{\nLoop\ngoto, exec_out1\n}\nexec_out1:\nreturn\n"), ExecResult::Ok);
     EXPECT_EQ(CurrentThread().LoopIndex, 7);
 }
 
 TEST_F(RunScript, a_runtime_error_ends_the_thread_with_fail) {
-    EXPECT_EQ(Run("x = 1\nt = exec_no_such_label\nGoto, %t%\nx = 2\n"), Fail);
+    EXPECT_EQ(Run("x = 1\nt = exec_no_such_label\nGoto, %t%\nx = 2\n"), ExecResult::Fail);
     EXPECT_EQ(Var(L"x"), L"1");
     ASSERT_EQ(CapturedErrorReports().size(), 1u);
     EXPECT_NE(CapturedErrorReports()[0].find(L"Target label does not exist.  The current thread will exit."),
@@ -125,7 +125,7 @@ TEST_F(RunScript, a_runtime_error_ends_the_thread_with_fail) {
 }
 
 TEST_F(RunScript, commands_not_built_yet_fail_with_a_message_naming_them) {
-    EXPECT_EQ(Run("SoundGetWaveVolume, v\nx = reached\n"), Fail);
+    EXPECT_EQ(Run("SoundGetWaveVolume, v\nx = reached\n"), ExecResult::Fail);
     EXPECT_EQ(Var(L"x"), L"");
     EXPECT_NE(Reports().find(L"SoundGetWaveVolume is not available yet.  The current thread will exit."),
               std::wstring::npos)
@@ -133,7 +133,7 @@ TEST_F(RunScript, commands_not_built_yet_fail_with_a_message_naming_them) {
 }
 
 TEST_F(RunScript, list_lines_off_leaves_itself_out_of_the_history) {
-    EXPECT_EQ(Run("x = 1\nListLines, Off\ny = 2\nreturn\n"), Ok);
+    EXPECT_EQ(Run("x = 1\nListLines, Off\ny = 2\nreturn\n"), ExecResult::Ok);
     bool sawListLines = false, sawLineAfterOff = false, sawLineBeforeOff = false;
     for (int i = 0; i < LineHistorySize; ++i) {
         const ScriptLine* line = LineHistory()[i].Line;
@@ -151,7 +151,7 @@ TEST_F(RunScript, list_lines_off_leaves_itself_out_of_the_history) {
 TEST_F(RunScript, settings_change_only_the_current_thread_and_its_number_format) {
     EXPECT_EQ(Run("SetFormat, Float, 0.2\nSetBatchLines, 20ms\nStringCaseSense, Locale\nFileEncoding, UTF-8-RAW\n"
                   "SetKeyDelay, 7, , Play\nreturn\n"),
-              Ok);
+              ExecResult::Ok);
     const ThreadState& thread = CurrentThread();
     EXPECT_STREQ(thread.NumberFormat.FloatFormat, L"%0.2f");
     EXPECT_EQ(&CurrentNumberFormat(), &thread.NumberFormat);
@@ -211,7 +211,7 @@ TEST_F(RunScript, file_append_writes_the_encoding_marks_and_line_ends_asked_for)
         SetUp();
         const std::wstring path = TempFile(c.Name);
         std::string script = "#NoEnv\nf = " + Narrow(path) + "\n" + c.Lines + "return\n";
-        EXPECT_EQ(Run(script), Ok) << c.Name << "\n" << Narrow(Reports());
+        EXPECT_EQ(Run(script), ExecResult::Ok) << c.Name << "\n" << Narrow(Reports());
         EXPECT_EQ(Var(L"ErrorLevel"), L"0") << c.Name;
         EXPECT_EQ(FileBytes(path), c.Expected) << c.Name;
         DeleteFileW(path.c_str());
@@ -219,7 +219,7 @@ TEST_F(RunScript, file_append_writes_the_encoding_marks_and_line_ends_asked_for)
 }
 
 TEST_F(RunScript, batch_lines_zero_means_ten_lines_and_each_form_clears_the_other) {
-    EXPECT_EQ(Run("SetBatchLines, 20MS\nSetBatchLines, 0\nreturn\n"), Ok);
+    EXPECT_EQ(Run("SetBatchLines, 20MS\nSetBatchLines, 0\nreturn\n"), ExecResult::Ok);
     EXPECT_EQ(CurrentThread().LinesPerBatch, 10);
     EXPECT_EQ(CurrentThread().BatchIntervalMs, -1);
 }

@@ -15,8 +15,8 @@
 #include "expr/expr_token.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
-#include "loader/scopes.h"
+#include "names/functions.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 #include "values/value_settings.h"
@@ -87,7 +87,7 @@ protected:
 
     // A function defined by its header, as the loader does before any call is compiled.
     void Define(const wchar_t* header) {
-        ASSERT_EQ(StartFunctionDefinition(header, wcslen(header)), Ok) << header;
+        ASSERT_EQ(StartFunctionDefinition(header, wcslen(header)), ExecResult::Ok) << header;
         EndFunctionDefinition();
     }
 
@@ -103,10 +103,10 @@ protected:
         arg.Text = arena.CopyText(text);
         arg.Length = uint16_t(wcslen(text));
         arg.HoldsExpression = 1;
-        if (ScanExpression(arg, nullptr, command) != Ok) return nullptr;
+        if (ScanExpression(arg, nullptr, command) != ExecResult::Ok) return nullptr;
         for (ArgRef* ref = ArgRefs(arg); ref && ref->Position; ++ref)
             if (ref->CallsFunction) ref->Target = LookupFunction(ref->Position, ref->RefLength);
-        if (CompileExpressionArg(*line, arg) != Ok) return nullptr;
+        if (CompileExpressionArg(*line, arg) != ExecResult::Ok) return nullptr;
         return &arg;
     }
 

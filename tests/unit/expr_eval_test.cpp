@@ -18,8 +18,8 @@
 #include "expr/expr_token.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
-#include "loader/scopes.h"
+#include "names/functions.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 #include "values/value_settings.h"
@@ -129,11 +129,11 @@ protected:
         arg.Text = arena.CopyText(text);
         arg.Length = uint16_t(wcslen(text));
         arg.HoldsExpression = 1;
-        EXPECT_EQ(ScanExpression(arg, nullptr, command), Ok) << text;
+        EXPECT_EQ(ScanExpression(arg, nullptr, command), ExecResult::Ok) << text;
         EXPECT_TRUE(arg.HoldsExpression) << text << ": not an expression";
         for (ArgRef* ref = ArgRefs(arg); ref && ref->Position; ++ref)
             if (ref->CallsFunction) ref->Target = LookupFunction(ref->Position, ref->RefLength);
-        EXPECT_EQ(CompileExpressionArg(*line, arg), Ok) << text;
+        EXPECT_EQ(CompileExpressionArg(*line, arg), ExecResult::Ok) << text;
         return line;
     }
 
@@ -144,7 +144,7 @@ protected:
         wchar_t* base = size ? static_cast<wchar_t*>(std::malloc(size * sizeof(wchar_t))) : nullptr;
         wchar_t* cursor = base;
         ScriptVar* vars[2] = {output, nullptr};
-        ExecResult result = Ok;
+        ExecResult result = ExecResult::Ok;
         const int index = line->Command == CmdAssignExpr ? 1 : 0;
         wchar_t* text = EvaluateExpression(line, index, result, valueToken, cursor, base, size, vars, 0);
         lastResult_ = result;
@@ -160,7 +160,7 @@ protected:
         EXPECT_EQ(Run(Line(text, CmdAssignExpr), Var(name)), L"") << text;
     }
 
-    ExecResult lastResult_ = Ok;
+    ExecResult lastResult_ = ExecResult::Ok;
 };
 
 struct EvalCase {
@@ -240,12 +240,12 @@ TEST_F(ExprEval, comparisons_follow_string_case_sense) {
 }
 
 TEST_F(ExprEval, variables_compare_by_their_contents) {
-    Var(L"x")->AssignText(L"5");
+    EXPECT_EQ(Var(L"x")->AssignText(L"5"), ExecResult::Ok);
     EXPECT_EQ(Eval(L"x + 1"), L"6");
-    Var(L"t")->AssignText(L"10");
+    EXPECT_EQ(Var(L"t")->AssignText(L"10"), ExecResult::Ok);
     EXPECT_EQ(Eval(L"t < \"9\""), L"1");  // text against a quoted string compares as text
     EXPECT_EQ(Eval(L"t < 9"), L"0");
-    Var(L"h")->AssignText(L"0x10");
+    EXPECT_EQ(Var(L"h")->AssignText(L"0x10"), ExecResult::Ok);
     EXPECT_EQ(Eval(L"h + 0"), L"16");
     EXPECT_EQ(Eval(L"h . \"\""), L"0x10");
 }
@@ -260,7 +260,7 @@ TEST_F(ExprEval, truth_of_operands_and_of_conditions) {
     EXPECT_EQ(Condition(L"(\"0x\")"), L"1");
     EXPECT_EQ(Condition(L"1 = 1"), L"1");
     EXPECT_EQ(Condition(L"(\"abc\")"), L"1");
-    Var(L"z")->AssignText(L"0");
+    EXPECT_EQ(Var(L"z")->AssignText(L"0"), ExecResult::Ok);
     EXPECT_EQ(Condition(L"z . \"\""), L"");
 }
 
@@ -307,22 +307,22 @@ TEST_F(ExprEval, assignments_and_comma_lists) {
 }
 
 TEST_F(ExprEval, increments_and_decrements) {
-    Var(L"i")->AssignText(L"5");
+    EXPECT_EQ(Var(L"i")->AssignText(L"5"), ExecResult::Ok);
     EXPECT_EQ(Eval(L"i++"), L"5");
     EXPECT_EQ(Text(L"i"), L"6");
     EXPECT_EQ(Eval(L"++i"), L"7");
     EXPECT_EQ(Eval(L"i--"), L"7");
     EXPECT_EQ(Eval(L"--i"), L"5");
-    Var(L"f")->AssignText(L"1.5");
+    EXPECT_EQ(Var(L"f")->AssignText(L"1.5"), ExecResult::Ok);
     EXPECT_EQ(Eval(L"++f"), L"2.500000");
-    Var(L"t")->AssignText(L"abc");
+    EXPECT_EQ(Var(L"t")->AssignText(L"abc"), ExecResult::Ok);
     EXPECT_EQ(Eval(L"t++"), L"");
     EXPECT_EQ(Text(L"t"), L"");  // a non-numeric variable is made empty
     EXPECT_EQ(Eval(L"++u"), L"");
 }
 
 TEST_F(ExprEval, address_and_byte_reads) {
-    Var(L"x")->AssignText(L"A");
+    EXPECT_EQ(Var(L"x")->AssignText(L"A"), ExecResult::Ok);
     EXPECT_EQ(Eval(L"*(&x)"), L"65");
     EXPECT_EQ(Eval(L"*(&x + 1)"), L"0");
     EXPECT_EQ(Eval(L"*255"), L"0");
@@ -335,7 +335,7 @@ TEST_F(ExprEval, assign_line_writes_into_its_variable) {
     Assign(L"x", L"\"abc\" . \"def\"");
     EXPECT_EQ(Text(L"x"), L"abcdef");
     // x := x . y appends in place while the buffer has room.
-    ASSERT_EQ(x->AssignText(L"start", -1, false), Ok);
+    ASSERT_EQ(x->AssignText(L"start", -1, false), ExecResult::Ok);
     Assign(L"x", L"x . \"-more\"");
     const wchar_t* buffer = x->Contents;
     Assign(L"x", L"x . \"!\"");
@@ -363,19 +363,19 @@ TEST_F(ExprEval, builtin_results_scratch_and_handed_over) {
 }
 
 TEST_F(ExprEval, dynamic_calls_and_names) {
-    Var(L"fn")->AssignText(L"TJoin");
+    EXPECT_EQ(Var(L"fn")->AssignText(L"TJoin"), ExecResult::Ok);
     EXPECT_EQ(Eval(L"%fn%(\"p\", \"q\")"), L"pq");
-    Var(L"fn")->AssignText(L"NoSuchFunction");
+    EXPECT_EQ(Var(L"fn")->AssignText(L"NoSuchFunction"), ExecResult::Ok);
     EXPECT_EQ(Eval(L"%fn%(1) . \"tail\""), L"");  // the whole expression is empty
-    Var(L"fn")->AssignText(L"TBig");
+    EXPECT_EQ(Var(L"fn")->AssignText(L"TBig"), ExecResult::Ok);
     EXPECT_EQ(Eval(L"%fn%() . \"tail\""), L"");   // fewer parameters than the function needs
-    Var(L"n")->AssignText(L"arr");
-    Var(L"arr5")->AssignText(L"five");
-    Var(L"i")->AssignText(L"5");
+    EXPECT_EQ(Var(L"n")->AssignText(L"arr"), ExecResult::Ok);
+    EXPECT_EQ(Var(L"arr5")->AssignText(L"five"), ExecResult::Ok);
+    EXPECT_EQ(Var(L"i")->AssignText(L"5"), ExecResult::Ok);
     EXPECT_EQ(Eval(L"%n%%i% . \"!\""), L"five!");
     Statement(L"%n%%i% := \"changed\"");
     EXPECT_EQ(Text(L"arr5"), L"changed");
-    Var(L"n")->AssignText(L"");
+    EXPECT_EQ(Var(L"n")->AssignText(L""), ExecResult::Ok);
     EXPECT_EQ(Eval(L"%n% . \"x\""), L"x");  // an empty name reads as empty
 }
 
@@ -416,16 +416,16 @@ TEST_F(ExprEval, too_many_temporary_blocks_is_out_of_memory) {
     text += L",LongText";  // the 201st
     line = Line(text.c_str(), CmdExpressionLine);
     EXPECT_EQ(Run(line, nullptr, nullptr, 0), L"<fail>");
-    EXPECT_EQ(lastResult_, Fail);
+    EXPECT_EQ(lastResult_, ExecResult::Fail);
     ASSERT_EQ(CapturedErrorReports().size(), 1u);
     EXPECT_EQ(ReportText(CapturedErrorReports()[0]), L"Out of memory.  The current thread will exit.");
 }
 
 TEST_F(ExprEval, memory_limit_ends_the_thread) {
     ValueConfig().MaxMemBytes = 1024;
-    Var(L"s")->AssignText(std::wstring(128, L'z').c_str());
+    EXPECT_EQ(Var(L"s")->AssignText(std::wstring(128, L'z').c_str()), ExecResult::Ok);
     EXPECT_EQ(Run(Line(L"s . s . s . s . s", CmdAssignExpr), Var(L"t")), L"<fail>");
-    EXPECT_EQ(lastResult_, Fail);
+    EXPECT_EQ(lastResult_, ExecResult::Fail);
     ASSERT_EQ(CapturedErrorReports().size(), 1u);
     EXPECT_EQ(ReportText(CapturedErrorReports()[0]),
               L"Memory limit reached (see #MaxMem in the help file).  The current thread will exit.");

@@ -32,13 +32,13 @@ ExecResult ReportLineError(ScriptLine* line, const wchar_t* message, ErrorKind k
     Script().PendingErrorLine = line;
     Capture(kind == ErrorKind::Warning ? L"line-warning" : L"line-error", line ? TokenLineNumber(line) : 0,
             message, detail);
-    return kind == ErrorKind::Warning ? Ok : kind == ErrorKind::Critical ? Fatal : Fail;
+    return kind == ErrorKind::Warning ? ExecResult::Ok : kind == ErrorKind::Critical ? ExecResult::Fatal : ExecResult::Fail;
 }
 
 ExecResult ReportLoadError(const wchar_t* message, const wchar_t* detail) {
     if (ScriptLine* line = Script().PendingErrorLine) return ReportLineError(line, message, ErrorKind::Error, detail);
     Capture(L"load-error", Script().ReadingLineNumber, message, detail);
-    return Fail;
+    return ExecResult::Fail;
 }
 
 void ShowErrorBox(const wchar_t* text, const wchar_t* title) {

@@ -80,7 +80,7 @@ protected:
         ResetLexicalSettings(false);
     }
 
-    std::wstring Load(const std::string& text, ExecResult expected = Ok) {
+    std::wstring Load(const std::string& text, ExecResult expected = ExecResult::Ok) {
         FileTaggingTargets targets;
         targets.FailingDirectives.insert(L"#bad");
         ExecResult result = ReadScriptText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), targets, &source);
@@ -136,7 +136,7 @@ TEST_F(IncludeReaderTest, FolderLineMovesWhereRelativePathsStart) {
 }
 
 TEST_F(IncludeReaderTest, MissingFileIsALoadErrorNamingIt) {
-    EXPECT_EQ(Load("m = 1\n#Include gone.zrb\nm = 2", Fail),
+    EXPECT_EQ(Load("m = 1\n#Include gone.zrb\nm = 2", ExecResult::Fail),
               L"main:0 line \"m = 1\"\n"
               L"error: load-error line 1: #Include file \"N:/p/gone.zrb\" cannot be opened. [#Include gone.zrb]\n");
 }
@@ -146,12 +146,12 @@ TEST_F(IncludeReaderTest, StarIIgnoresAMissingFile) {
 }
 
 TEST_F(IncludeReaderTest, IncludeWithoutAPathIsAnError) {
-    EXPECT_EQ(Load("#Include", Fail), L"error: load-error line 0: Parameter #1 required [#Include]\n");
+    EXPECT_EQ(Load("#Include", ExecResult::Fail), L"error: load-error line 0: Parameter #1 required [#Include]\n");
 }
 
 TEST_F(IncludeReaderTest, ErrorInsideAnIncludedFileCarriesItsFileAndLine) {
     source.Add("/p/inc.zrb", "ok = 1\n\n#bad");
-    EXPECT_EQ(Load("#Include inc.zrb\nnever = 1", Fail),
+    EXPECT_EQ(Load("#Include inc.zrb\nnever = 1", ExecResult::Fail),
               L"N:/p/inc.zrb:0 line \"ok = 1\"\n"
               L"N:/p/inc.zrb:2 bad directive\n"
               L"error: load-error line 2: Parameter #1 invalid [#bad]\n");
@@ -165,7 +165,7 @@ TEST_F(IncludeReaderTest, FilesIncludingEachOtherOnceEnd) {
 
 TEST_F(IncludeReaderTest, AFileTakingItselfInAgainStopsWithAnError) {
     source.Add("/p/loop.zrb", "#IncludeAgain loop.zrb");
-    const std::wstring out = Load("#Include loop.zrb", Fail);
+    const std::wstring out = Load("#Include loop.zrb", ExecResult::Fail);
     EXPECT_EQ(out, L"error: load-error line 0: #Include nesting too deep. [#IncludeAgain loop.zrb]\n");
     EXPECT_EQ(Script().FileNames.size(), size_t(MaxIncludeDepth) + 1);
 }
@@ -180,7 +180,7 @@ TEST_F(IncludeReaderTest, BlockCommentEndsWithItsFile) {
 TEST_F(IncludeReaderTest, WithoutASourceNothingCanBeIncluded) {
     FileTaggingTargets targets;
     const std::string text = "#Include *i a.zrb\n#Include a.zrb";
-    EXPECT_EQ(ReadScriptText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), targets), Fail);
+    EXPECT_EQ(ReadScriptText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), targets), ExecResult::Fail);
     ASSERT_EQ(CapturedErrorReports().size(), 1u);
     EXPECT_EQ(CapturedErrorReports()[0], L"load-error line 1: #Include file \"a.zrb\" cannot be opened. [#Include a.zrb]");
 }

@@ -9,14 +9,14 @@
 
 #include "core/script_context.h"
 #include "loader/arg_refs.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
+#include "names/functions.h"
+#include "names/labels.h"
 #include "loader/line_construction.h"
 #include "loader/line_list.h"
 #include "loader/loader_targets.h"
 #include "loader/reader.h"
 #include "loader/reader_targets.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "support/line_dump.h"
 #include "values/script_var.h"
@@ -65,7 +65,7 @@ protected:
     void TearDown() override {
         // Labels live as long as the process: none may wait for the next test's lines.
         static ScriptLine absorber;
-        PointWaitingLabels(&absorber);
+        (void)PointWaitingLabels(&absorber);
         ResetScopes();
         Script().FirstLine = Script().LastLine = Script().PendingErrorLine = nullptr;
         Script().LegacyDialect = false;
@@ -77,7 +77,7 @@ protected:
     }
     // Parses one line; returns the lines made, or the reports when it failed.
     static std::wstring Build(const std::wstring& text, CommandId preset = CmdNoCommand) {
-        if (Parse(text, preset) != Ok) return L"FAILED\n" + Reports();
+        if (Parse(text, preset) != ExecResult::Ok) return L"FAILED\n" + Reports();
         if (!CapturedErrorReports().empty()) return L"REPORTED\n" + Reports();
         return Lines();
     }
@@ -85,7 +85,7 @@ protected:
     // with no line to blame.
     static std::wstring Failure(const std::wstring& text) {
         Script().PendingErrorLine = nullptr;
-        if (Parse(text) == Ok) return L"ACCEPTED\n" + Lines();
+        if (Parse(text) == ExecResult::Ok) return L"ACCEPTED\n" + Lines();
         return Reports();
     }
 };
@@ -329,8 +329,8 @@ TEST_F(LineConstruction, preset_expression_line_keeps_the_whole_text) {
 }
 
 TEST_F(LineConstruction, a_group_named_twice_is_one_record) {
-    ASSERT_EQ(Parse(L"GroupAdd, Same, a"), Ok);
-    ASSERT_EQ(Parse(L"GroupActivate, SAME"), Ok);
+    ASSERT_EQ(Parse(L"GroupAdd, Same, a"), ExecResult::Ok);
+    ASSERT_EQ(Parse(L"GroupActivate, SAME"), ExecResult::Ok);
     const ScriptLine* first = Script().FirstLine;
     const ScriptLine* second = first->Successor;
     EXPECT_NE(first->LoadValue, 0u);
@@ -347,14 +347,14 @@ TEST_F(LineConstruction, set_format_sets_the_eager_text_flags) {
     };
     for (const Case& c : cases) {
         VarConfig() = VarSettings();
-        ASSERT_EQ(Parse(c.Line), Ok) << Reports();
+        ASSERT_EQ(Parse(c.Line), ExecResult::Ok) << Reports();
         EXPECT_EQ(VarConfig().EagerIntegerText, c.Integer) << std::string(c.Line, c.Line + wcslen(c.Line));
         EXPECT_EQ(VarConfig().EagerFloatText, c.Float) << std::string(c.Line, c.Line + wcslen(c.Line));
     }
 }
 
 TEST_F(LineConstruction, gui_makes_the_script_persistent) {
-    ASSERT_EQ(Parse(L"Gui, Add, Text, , Hello"), Ok);
+    ASSERT_EQ(Parse(L"Gui, Add, Text, , Hello"), ExecResult::Ok);
     EXPECT_TRUE(Flags().PersistentFlag);
 }
 
@@ -430,7 +430,7 @@ TEST_F(LineConstruction, first_word_longer_than_253_characters_is_no_action) {
               L"load-error: This line does not contain a recognized action. [" + word + L" := 1]");
     SetUp();
     const std::wstring fits(253, L'a');
-    EXPECT_EQ(Parse(fits + L" := 1"), Ok) << Reports();
+    EXPECT_EQ(Parse(fits + L" := 1"), ExecResult::Ok) << Reports();
 }
 
 TEST_F(LineConstruction, group_name_too_long) {
@@ -446,32 +446,32 @@ TEST_F(LineConstruction, errors_of_a_same_line_action_are_blamed_on_the_line_bef
 // ---- labels ----
 
 TEST_F(LineConstruction, waiting_labels_point_at_the_next_line) {
-    ASSERT_EQ(CreateLabel(L"First", 5, false), Ok);
-    ASSERT_EQ(CreateLabel(L"Second", 6, false), Ok);
-    ASSERT_EQ(AppendLine(CmdReturn, nullptr, 255, nullptr), Ok);  // labels must not point at it
-    ASSERT_EQ(Parse(L"MsgBox, hi"), Ok);
+    ASSERT_EQ(CreateLabel(L"First", 5, false), ExecResult::Ok);
+    ASSERT_EQ(CreateLabel(L"Second", 6, false), ExecResult::Ok);
+    ASSERT_EQ(AppendLine(CmdReturn, nullptr, 255, nullptr), ExecResult::Ok);  // labels must not point at it
+    ASSERT_EQ(Parse(L"MsgBox, hi"), ExecResult::Ok);
     const ScriptLine* msgBox = Script().LastLine;
     EXPECT_EQ(LookupLabel(L"First")->Line, msgBox);
     EXPECT_EQ(LookupLabel(L"Second")->Line, msgBox);
-    ASSERT_EQ(Parse(L"Sleep, 1"), Ok);
+    ASSERT_EQ(Parse(L"Sleep, 1"), ExecResult::Ok);
     EXPECT_EQ(LookupLabel(L"Second")->Line, msgBox);
 }
 
 TEST_F(LineConstruction, a_label_must_not_point_to_else_or_block_end) {
-    ASSERT_EQ(CreateLabel(L"BeforeElse", 10, false), Ok);
-    EXPECT_EQ(AppendFixedLine(CmdElse), Fail);
+    ASSERT_EQ(CreateLabel(L"BeforeElse", 10, false), ExecResult::Ok);
+    EXPECT_EQ(AppendFixedLine(CmdElse), ExecResult::Fail);
     EXPECT_EQ(Reports(), L"line-error: A label must not point to an ELSE.");
     CapturedErrorReports().clear();
-    ASSERT_EQ(AppendFixedLine(CmdBlockEnd, false), Ok);  // without labels nothing is checked
-    EXPECT_EQ(Parse(L"EndRepeat"), Fail);
+    ASSERT_EQ(AppendFixedLine(CmdBlockEnd, false), ExecResult::Ok);  // without labels nothing is checked
+    EXPECT_EQ(Parse(L"EndRepeat"), ExecResult::Fail);
     EXPECT_EQ(Reports(), L"line-error: A label must not point to the end of a block. For loops, use Continue vs. Goto.");
 }
 
 TEST_F(LineConstruction, a_label_must_not_point_to_a_function) {
-    ASSERT_EQ(CreateLabel(L"BeforeFunc", 10, false), Ok);
+    ASSERT_EQ(CreateLabel(L"BeforeFunc", 10, false), ExecResult::Ok);
     const std::wstring header = L"Func()";
-    ASSERT_EQ(StartFunctionDefinition(header.c_str(), header.size()), Ok) << Reports();
-    EXPECT_EQ(AppendFixedLine(CmdBlockBegin), Fail);
+    ASSERT_EQ(StartFunctionDefinition(header.c_str(), header.size()), ExecResult::Ok) << Reports();
+    EXPECT_EQ(AppendFixedLine(CmdBlockBegin), ExecResult::Fail);
     EXPECT_EQ(Reports(), L"line-error: A label must not point to a function.");
 }
 
@@ -479,24 +479,24 @@ TEST_F(LineConstruction, a_label_must_not_point_to_a_function) {
 
 TEST_F(LineConstruction, function_body_first_line_depth_and_end) {
     const std::wstring header = L"Add(a, b)";
-    ASSERT_EQ(StartFunctionDefinition(header.c_str(), header.size()), Ok) << Reports();
+    ASSERT_EQ(StartFunctionDefinition(header.c_str(), header.size()), ExecResult::Ok) << Reports();
     ScriptFunc* func = CurrentDefinition().Func;
     ASSERT_NE(func, nullptr);
-    ASSERT_EQ(AppendFixedLine(CmdBlockBegin), Ok);
+    ASSERT_EQ(AppendFixedLine(CmdBlockBegin), ExecResult::Ok);
     ScriptLine* open = Script().LastLine;
     EXPECT_EQ(open->LoadValue, 1u);
     EXPECT_TRUE(CurrentDefinition().BodyLinePending);
-    ASSERT_EQ(Parse(L"if (a > b) {"), Ok) << Reports();
+    ASSERT_EQ(Parse(L"if (a > b) {"), ExecResult::Ok) << Reports();
     ScriptLine* first = open->Successor;
     EXPECT_EQ(func->FirstLine(), first);
     EXPECT_EQ(func->ScopeMode, ScopeAssumeLocal);
     EXPECT_EQ(CurrentDefinition().BlockDepth, 2);
-    ASSERT_EQ(Parse(L"return a"), Ok);
-    ASSERT_EQ(AppendFixedLine(CmdBlockEnd), Ok);
+    ASSERT_EQ(Parse(L"return a"), ExecResult::Ok);
+    ASSERT_EQ(AppendFixedLine(CmdBlockEnd), ExecResult::Ok);
     EXPECT_EQ(Script().LastLine->LoadValue, 0u);  // closes the IF's block only
     EXPECT_TRUE(InFunctionDefinition());
-    ASSERT_EQ(Parse(L"return a + b"), Ok);
-    ASSERT_EQ(AppendFixedLine(CmdBlockEnd), Ok);
+    ASSERT_EQ(Parse(L"return a + b"), ExecResult::Ok);
+    ASSERT_EQ(AppendFixedLine(CmdBlockEnd), ExecResult::Ok);
     EXPECT_EQ(Script().LastLine->LoadValue, 1u);
     EXPECT_FALSE(InFunctionDefinition());
     // Parameters are locals of the function.
@@ -510,24 +510,24 @@ TEST_F(LineConstruction, function_body_first_line_depth_and_end) {
 
 TEST_F(LineConstruction, declarations_inside_functions_go_to_the_scope_rules) {
     const std::wstring header = L"F()";
-    ASSERT_EQ(StartFunctionDefinition(header.c_str(), header.size()), Ok);
+    ASSERT_EQ(StartFunctionDefinition(header.c_str(), header.size()), ExecResult::Ok);
     ScriptFunc* func = CurrentDefinition().Func;
-    ASSERT_EQ(AppendFixedLine(CmdBlockBegin), Ok);
+    ASSERT_EQ(AppendFixedLine(CmdBlockBegin), ExecResult::Ok);
     const uint32_t before = Script().LineCount;
-    ASSERT_EQ(Parse(L"Global g"), Ok) << Reports();
+    ASSERT_EQ(Parse(L"Global g"), ExecResult::Ok) << Reports();
     EXPECT_EQ(Script().LineCount, before);  // a declaration alone makes no line
     EXPECT_EQ(func->ScopeMode, ScopeAssumeLocal);
-    ASSERT_EQ(Parse(L"global h := 5"), Ok) << Reports();  // the initialiser is a line
+    ASSERT_EQ(Parse(L"global h := 5"), ExecResult::Ok) << Reports();  // the initialiser is a line
     const ScriptLine* init = Script().LastLine;
     ASSERT_EQ(init->Command, CmdAssignExpr);
     EXPECT_FALSE(ArgVar(init->Args[0])->IsLocal);
     EXPECT_EQ(func->FirstLine(), init);
-    ASSERT_EQ(Parse(L"local := 5"), Ok) << Reports();  // not a declaration: a variable named local
+    ASSERT_EQ(Parse(L"local := 5"), ExecResult::Ok) << Reports();  // not a declaration: a variable named local
     EXPECT_EQ(Script().LastLine->Command, CmdAssignExpr);
     EXPECT_TRUE(ArgVar(Script().LastLine->Args[0])->IsLocal);
-    ASSERT_EQ(Parse(L"x := 1"), Ok);
+    ASSERT_EQ(Parse(L"x := 1"), ExecResult::Ok);
     EXPECT_TRUE(ArgVar(Script().LastLine->Args[0])->IsLocal);
-    ASSERT_EQ(AppendFixedLine(CmdBlockEnd), Ok);
+    ASSERT_EQ(AppendFixedLine(CmdBlockEnd), ExecResult::Ok);
     // Outside the function the same word is an ordinary command word again.
     EXPECT_EQ(Failure(L"Global g"), L"load-error: This line does not contain a recognized action. [Global g]");
 }
@@ -537,7 +537,7 @@ TEST_F(LineConstruction, declarations_inside_functions_go_to_the_scope_rules) {
 TEST_F(LineConstruction, lines_are_linked_counted_and_carry_their_position) {
     Script().ReadingLineNumber = 41;
     Script().ReadingFileIndex = 3;
-    ASSERT_EQ(Parse(L"IfExist, a, MsgBox, b"), Ok);
+    ASSERT_EQ(Parse(L"IfExist, a, MsgBox, b"), ExecResult::Ok);
     const ScriptLine* first = Script().FirstLine;
     const ScriptLine* second = Script().LastLine;
     ASSERT_EQ(first->Successor, second);
@@ -553,7 +553,7 @@ TEST_F(LineConstruction, lines_are_linked_counted_and_carry_their_position) {
 TEST_F(LineConstruction, twenty_thousand_lines_append_in_order) {
     for (int i = 0; i < 20000; ++i) {
         const std::wstring line = L"x" + std::to_wstring(i % 50) + L" := " + std::to_wstring(i + 1);
-        ASSERT_EQ(Parse(line), Ok);
+        ASSERT_EQ(Parse(line), ExecResult::Ok);
     }
     EXPECT_EQ(Script().LineCount, 20000u);
     int count = 0;
@@ -569,10 +569,10 @@ TEST_F(LineConstruction, twenty_thousand_lines_append_in_order) {
 }
 
 TEST_F(LineConstruction, detached_if_lines_stay_out_of_the_list) {
-    ASSERT_EQ(CreateLabel(L"Waiting", 7, false), Ok);
+    ASSERT_EQ(CreateLabel(L"Waiting", 7, false), ExecResult::Ok);
     ScriptLine* line = nullptr;
     const std::wstring condition = L"WinActive(\"x\") and y";
-    ASSERT_EQ(MakeDetachedIfExpressionLine(condition.c_str(), condition.size(), &line), Ok);
+    ASSERT_EQ(MakeDetachedIfExpressionLine(condition.c_str(), condition.size(), &line), ExecResult::Ok);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(DumpLine(*line), L"0: (if-expression) #18 | text expr \"WinActive(\"x\") &&  y\" refs=2\n");
     EXPECT_EQ(Script().FirstLine, nullptr);
@@ -598,7 +598,7 @@ TEST_F(LineConstruction, reader_targets_route_lines_and_fixed_lines) {
         "}\n"
         "Add(1, 2)\n";
     ASSERT_EQ(ReadScriptText(reinterpret_cast<const uint8_t*>(script.data()), script.size(), LoaderReaderTargets()),
-              Ok)
+              ExecResult::Ok)
         << Reports();
     EXPECT_EQ(DumpLines(),
               L"0: := #2 | out x | text \"1\" int=1\n"
@@ -618,9 +618,9 @@ TEST_F(LineConstruction, reader_targets_route_lines_and_fixed_lines) {
 TEST_F(LineConstruction, remapped_keys_are_sent_literally) {
     ReaderTargets& targets = LoaderReaderTargets();
     const std::wstring keys = L"{Blind}{% DownTemp}";
-    ASSERT_EQ(targets.AppendLine(ReaderLine::Send, keys.c_str(), keys.size()), Ok) << Reports();
-    ASSERT_EQ(targets.AppendLine(ReaderLine::SetKeyDelay, L"-1", 2), Ok);
-    ASSERT_EQ(targets.AppendLine(ReaderLine::ReturnNoLabel, nullptr, 0), Ok);
+    ASSERT_EQ(targets.AppendLine(ReaderLine::Send, keys.c_str(), keys.size()), ExecResult::Ok) << Reports();
+    ASSERT_EQ(targets.AppendLine(ReaderLine::SetKeyDelay, L"-1", 2), ExecResult::Ok);
+    ASSERT_EQ(targets.AppendLine(ReaderLine::ReturnNoLabel, nullptr, 0), ExecResult::Ok);
     EXPECT_EQ(Lines(), L"Send #65 | text \"{Blind}{% DownTemp}\"\n"
                        L"SetKeyDelay #185 | text \"-1\"\n"
                        L"Return #102\n");

@@ -74,7 +74,7 @@ TEST_P(ReaderRouting, RoutesLinesAsExpected) {
     const RoutingCase& c = GetParam();
     Outcome outcome = Load(c.Script);
     EXPECT_EQ(outcome.Errors, L"");
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     EXPECT_EQ(outcome.Records, c.Expected);
 }
 
@@ -493,7 +493,7 @@ class ReaderFailure : public ReaderTest, public ::testing::WithParamInterface<Fa
 TEST_P(ReaderFailure, ReportsOnceAndFails) {
     const FailureCase& c = GetParam();
     Outcome outcome = Load(c.Script);
-    EXPECT_EQ(outcome.Result, Fail);
+    EXPECT_EQ(outcome.Result, ExecResult::Fail);
     EXPECT_EQ(outcome.Errors, c.ExpectedErrors);
 }
 
@@ -523,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, ReaderFailure, ::testing::ValuesIn(FailureCas
 TEST_F(ReaderTest, AutoExecSectionEndsOnceBeforeFirstHotkeyOrHotstring) {
     Script().AutoExecOpen = true;
     Outcome outcome = Load("MsgBox\n^a::x1\n:*:b::c");
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     EXPECT_FALSE(Script().AutoExecOpen);
     EXPECT_EQ(outcome.Records, LR"#(line "MsgBox"
 append Return (no label)
@@ -539,14 +539,14 @@ hotstring opts "*" abbr "b" text "c")#");
 TEST_F(ReaderTest, AutoExecReturnPrecedesTheRemappedHotkeys) {
     Script().AutoExecOpen = true;
     Outcome outcome = Load("a::b");
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     EXPECT_EQ(outcome.Records.substr(0, outcome.Records.find(L'\n')), L"append Return (no label)");
 }
 
 TEST_F(ReaderTest, HotkeyOfUnknownKeyIsNotedAndBecomesALabelWithOneColon) {
     Script().AutoExecOpen = true;
     Outcome outcome = Load("Foo::\nMsgBox");
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     EXPECT_EQ(outcome.Records, LR"#(append Return (no label)
 label "Foo:"
 line "MsgBox")#");
@@ -559,7 +559,7 @@ TEST_F(ReaderTest, LineNumbersCountPhysicalLinesFromZero) {
     RecordingTargets targets;
     targets.RecordLineNumbers = true;
     Outcome outcome = Load("a = 1\n\n; c\nb = 2\n+ 3\nFoo()\n\nc = 4\n/*\n*/\nd = 5\n", targets);
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     EXPECT_EQ(outcome.Records, LR"#(0: line "a = 1"
 3: line "b = 2 + 3"
 5: expr-line "Foo()"
@@ -572,7 +572,7 @@ TEST_F(ReaderTest, RemapLinesCarryTheHotkeyLineNumber) {
     RecordingTargets targets;
     targets.RecordLineNumbers = true;
     Outcome outcome = Load("x = 1\na::b", targets);
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     for (size_t i = 1; i < targets.Records.size(); ++i) EXPECT_EQ(targets.Records[i].substr(0, 3), L"1: ");
 }
 
@@ -580,7 +580,7 @@ TEST_F(ReaderTest, DirectiveFailureStopsReading) {
     RecordingTargets targets;
     targets.FailingDirectives.insert(L"#bad");
     Outcome outcome = Load("x = 1\n#Bad 3\ny = 2", targets);
-    EXPECT_EQ(outcome.Result, Fail);
+    EXPECT_EQ(outcome.Result, ExecResult::Fail);
     EXPECT_EQ(outcome.Records, LR"#(line "x = 1")#");
     EXPECT_EQ(outcome.Errors, L"load-error line 1: Parameter #1 invalid [#Bad 3]");
 }
@@ -589,7 +589,7 @@ TEST_F(ReaderTest, VariantThatCannotBeAddedIsOutOfMemory) {
     RecordingTargets targets;
     targets.FailVariantAdd = true;
     Outcome outcome = Load("^a::x1\n#IfWinActive Foo\n^a::x2", targets);
-    EXPECT_EQ(outcome.Result, Fail);
+    EXPECT_EQ(outcome.Result, ExecResult::Fail);
     EXPECT_EQ(outcome.Errors, L"line-error line 2: Out of memory. [^a]");
 }
 
@@ -597,7 +597,7 @@ TEST_F(ReaderTest, AncestorDialectHasNoSameLineCommentsAndEscapesWithBackslash) 
     ResetLexicalSettings(true);
     // The "`" option word is fixed; what it doubles is the escape character in force.
     Outcome outcome = Load("x = 1 ; kept\n; whole line\nx = \n(`\na\\b\n)");
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     EXPECT_EQ(outcome.Records, LR"#(line "x = 1 ; kept"
 line "x =a\\b")#");
 }
@@ -607,7 +607,7 @@ line "x =a\\b")#");
 TEST_F(ReaderTest, PhysicalLineLongerThanTheLimitIsSplit) {
     RecordingTargets targets;
     Outcome outcome = Load(std::string(MaxLineLength + 1, 'a') + "\n" + std::string(MaxLineLength, 'b'), targets);
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     ASSERT_EQ(targets.Records.size(), 3u);
     const size_t quoting = std::wcslen(L"line \"\"");
     EXPECT_EQ(targets.Records[0].size(), MaxLineLength + quoting);
@@ -619,14 +619,14 @@ TEST_F(ReaderTest, ContinuationLineUpToTheLimitIsJoined) {
     RecordingTargets targets;
     // 10,000 + the joining space + 6,383 = 16,384 characters.
     Outcome outcome = Load(std::string(10000, 'x') + "\n+ " + std::string(6381, 'y'), targets);
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     ASSERT_EQ(targets.Records.size(), 1u);
     EXPECT_EQ(targets.Records[0].size(), MaxLineLength + std::wcslen(L"line \"\""));
 }
 
 TEST_F(ReaderTest, ContinuationLineReachingTheLimitIsTooLong) {
     Outcome outcome = Load(std::string(10000, 'x') + "\n+ " + std::string(6382, 'y'));
-    EXPECT_EQ(outcome.Result, Fail);
+    EXPECT_EQ(outcome.Result, ExecResult::Fail);
     EXPECT_EQ(outcome.Errors, L"load-error line 0: Continuation section too long. [+ " + std::wstring(6382, L'y') + L"]");
 }
 
@@ -635,20 +635,20 @@ TEST_F(ReaderTest, ContinuationSectionUpToTheLimitIsJoined) {
     // "x =" + 16,000 + linefeed + 380 = 16,384 characters.
     Outcome outcome =
         Load("x = \n(\n" + std::string(16000, 'a') + "\n" + std::string(380, 'b') + "\n)", targets);
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     ASSERT_EQ(targets.Records.size(), 1u);
     EXPECT_EQ(targets.Records[0].size(), MaxLineLength + std::wcslen(L"line \"\"") + 1);  // \n shown as 2
 }
 
 TEST_F(ReaderTest, ContinuationSectionBeyondTheLimitIsTooLong) {
     Outcome outcome = Load("x = \n(\n" + std::string(16000, 'a') + "\n" + std::string(381, 'b') + "\n)");
-    EXPECT_EQ(outcome.Result, Fail);
+    EXPECT_EQ(outcome.Result, ExecResult::Fail);
     EXPECT_EQ(outcome.Errors, L"load-error line 0: Continuation section too long. [" + std::wstring(381, L'b') + L"]");
 }
 
 TEST_F(ReaderTest, EscapesThatOverflowASectionAreTooLong) {
     Outcome outcome = Load("x = \n(\n" + std::string(9000, ',') + "\n)");
-    EXPECT_EQ(outcome.Result, Fail);
+    EXPECT_EQ(outcome.Result, ExecResult::Fail);
     EXPECT_EQ(outcome.Errors.substr(0, 50), L"load-error line 0: Continuation section too long. ");
 }
 
@@ -690,7 +690,7 @@ TEST_F(ReaderTest, EmptyTextAndBomOnlyTextLoadNothing) {
     for (const std::string& bytes : {std::string(), std::string("\xEF\xBB\xBF"), std::string("\xFF\xFE")}) {
         Script().ReadingLineNumber = 77;
         Outcome outcome = Load(bytes);
-        EXPECT_EQ(outcome.Result, Ok);
+        EXPECT_EQ(outcome.Result, ExecResult::Ok);
         EXPECT_EQ(Script().ReadingLineNumber, 1u);
         EXPECT_EQ(outcome.Records, L"");
         EXPECT_EQ(outcome.Errors, L"");
@@ -705,7 +705,7 @@ TEST_F(ReaderTest, Utf16TextWithCrLfLineEnds) {
         bytes += char((c >> 8) & 0xFF);
     }
     Outcome outcome = Load(bytes);
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     EXPECT_EQ(outcome.Records, L"line \"x = 1\"\nline \"MsgBox, \u00FC\U0001F600\"");
 }
 
@@ -713,7 +713,7 @@ TEST_F(ReaderTest, LoneCarriageReturnsEndLines) {
     RecordingTargets targets;
     targets.RecordLineNumbers = true;
     Outcome outcome = Load("a = 1\rb = 2\r\rc = 3\n\rd = 4", targets);
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     EXPECT_EQ(outcome.Records, LR"#(0: line "a = 1"
 1: line "b = 2"
 3: line "c = 3"
@@ -722,13 +722,13 @@ TEST_F(ReaderTest, LoneCarriageReturnsEndLines) {
 
 TEST_F(ReaderTest, MalformedUtf8IsReadAsReplacementCharacters) {
     Outcome outcome = Load("x = \xC3(\xFF\nMsgBox");
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     EXPECT_EQ(outcome.Records, L"line \"x = \uFFFD(\uFFFD\"\nline \"MsgBox\"");
 }
 
 TEST_F(ReaderTest, NulCharacterEndsTheLinesText) {
     Outcome outcome = Load(std::string("x = 1\0junk ; more\ny = 2", 23));
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     EXPECT_EQ(outcome.Records, LR"#(line "x = 1"
 line "y = 2")#");
 }
@@ -746,8 +746,8 @@ TEST_F(ReaderTest, RandomGarbageNeverCrashes) {
         RecordingTargets targets;
         targets.MarkAddedLines = true;
         ExecResult result = ReadScriptText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), targets);
-        EXPECT_TRUE(result == Ok || result == Fail);
-        if (result == Fail) {
+        EXPECT_TRUE(result == ExecResult::Ok || result == ExecResult::Fail);
+        if (result == ExecResult::Fail) {
             EXPECT_FALSE(CapturedErrorReports().empty());
         }
         for (const std::wstring& record : targets.Records) EXPECT_LE(record.size(), 2 * MaxLineLength + 200);
@@ -760,7 +760,7 @@ TEST_F(ReaderTest, LargeScriptIsReadLineByLine) {
     for (int i = 0; i < 30000; ++i) script += "x" + std::to_string(i) + " := " + std::to_string(i) + " ; c\n";
     RecordingTargets targets;
     Outcome outcome = Load(script, targets);
-    EXPECT_EQ(outcome.Result, Ok);
+    EXPECT_EQ(outcome.Result, ExecResult::Ok);
     ASSERT_EQ(targets.Records.size(), 30000u);
     EXPECT_EQ(targets.Records[29999], L"line \"x29999 := 29999\"");
     EXPECT_EQ(Script().ReadingLineNumber, 30000u);

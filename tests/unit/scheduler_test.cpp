@@ -10,7 +10,7 @@
 #include "events/thread_limits.h"
 #include "events/thread_state.h"
 #include "exec/execute_lines.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
@@ -136,12 +136,12 @@ TEST_F(Scheduler, at_the_thread_limit_only_emergency_commands_run) {
 
 TEST_F(Scheduler, a_thread_gives_back_the_error_level_it_found_cut_to_127_characters) {
     ResetScopes();
-    ASSERT_EQ(InitErrorLevelVariable(), Ok);
+    ASSERT_EQ(InitErrorLevelVariable(), ExecResult::Ok);
     const std::wstring longText(200, L'e');
-    ErrorLevelVar()->AssignText(longText.c_str(), ptrdiff_t(longText.size()));
+    EXPECT_EQ(ErrorLevelVar()->AssignText(longText.c_str(), ptrdiff_t(longText.size())), ExecResult::Ok);
     ThreadLaunchFrame frame;
     ASSERT_TRUE(BeginThread(frame, 0, CmdSleep));
-    ErrorLevelVar()->AssignText(L"changed by the thread", -1);
+    EXPECT_EQ(ErrorLevelVar()->AssignText(L"changed by the thread", -1), ExecResult::Ok);
     EndThread(frame);
     EXPECT_EQ(ThreadCount(), 0);
     EXPECT_EQ(ThreadDepth(), 0);

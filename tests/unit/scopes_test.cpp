@@ -1,7 +1,7 @@
 // Function definitions and scopes: headers and parameters, the function list, the scope
 // rules at load time and run time, declarations with their initialisers, the variable
 // lists (growth, the secondary list and its merge) and names built at run time.
-#include "loader/scopes.h"
+#include "names/scopes.h"
 
 #include <windows.h>
 
@@ -19,7 +19,7 @@
 #include "core/script_context.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/reader.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
@@ -33,12 +33,12 @@ std::vector<std::wstring> g_addedLines;  // what declarations handed to line con
 
 ExecResult RecordLine(wchar_t* text, size_t length) {
     g_addedLines.emplace_back(text, length);
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ExecResult RecordBrace(bool open) {
     g_addedLines.emplace_back(open ? L"{" : L"}");
-    return Ok;
+    return ExecResult::Ok;
 }
 
 ScriptFunc* g_running = nullptr;
@@ -127,7 +127,7 @@ protected:
     }
 
     ScriptFunc* Define(const std::wstring& header) {
-        EXPECT_EQ(StartFunctionDefinition(header.c_str(), header.size()), Ok) << header << " " << LastReport();
+        EXPECT_EQ(StartFunctionDefinition(header.c_str(), header.size()), ExecResult::Ok) << header << " " << LastReport();
         return CurrentDefinition().Func;
     }
     // What line construction does when the body's first line is added.
@@ -246,7 +246,7 @@ TEST_F(ScopesTest, header_failures_report_their_message) {
     for (const Case& c : cases) {
         ResetScopes();
         const size_t before = CapturedErrorReports().size();
-        EXPECT_EQ(StartFunctionDefinition(c.Header.c_str(), c.Header.size()), Fail) << c.Header;
+        EXPECT_EQ(StartFunctionDefinition(c.Header.c_str(), c.Header.size()), ExecResult::Fail) << c.Header;
         ASSERT_EQ(CapturedErrorReports().size(), before + 1) << c.Header;
         EXPECT_EQ(CapturedErrorReports().back(), LoadError(c.Message, c.Detail == L"=" ? c.Header : c.Detail))
             << c.Header;
@@ -264,7 +264,7 @@ TEST_F(ScopesTest, a_function_has_at_most_255_parameters) {
 TEST_F(ScopesTest, second_definition_of_a_name_in_any_case_is_a_duplicate) {
     Define(L"Twice(x)");
     EndFunctionDefinition();
-    EXPECT_EQ(StartFunctionDefinition(L"TWICE()", 7), Fail);
+    EXPECT_EQ(StartFunctionDefinition(L"TWICE()", 7), ExecResult::Fail);
     EXPECT_EQ(LastReport(), LoadError(L"Duplicate function definition.", L"TWICE()"));
 }
 
@@ -357,7 +357,7 @@ TEST_F(ScopesTest, inside_a_function_names_are_local_unless_declared) {
 TEST_F(ScopesTest, first_local_declaration_makes_every_other_name_global) {
     ScriptVar* outer = Resolve(L"other");
     ScriptFunc* f = Define(L"F(p)");
-    ASSERT_EQ(Declare(L"local x"), Ok);
+    ASSERT_EQ(Declare(L"local x"), ExecResult::Ok);
     EXPECT_EQ(f->ScopeMode, ScopeAssumeGlobal);
     AddBodyLine(f);
     ScriptVar* x = Resolve(L"x");
@@ -370,21 +370,21 @@ TEST_F(ScopesTest, first_local_declaration_makes_every_other_name_global) {
 
 TEST_F(ScopesTest, global_alone_makes_the_function_assume_global) {
     ScriptFunc* f = Define(L"F(p)");
-    ASSERT_EQ(Declare(L"Global"), Ok);
+    ASSERT_EQ(Declare(L"Global"), ExecResult::Ok);
     EXPECT_EQ(f->ScopeMode, ScopeAssumeGlobal);
     AddBodyLine(f);
     EXPECT_EQ(Resolve(L"g")->IsLocal, 0);
     EXPECT_EQ(Resolve(L"P")->IsLocal, 1);
-    ASSERT_EQ(Declare(L"static counter"), Ok);  // flips for its name
+    ASSERT_EQ(Declare(L"static counter"), ExecResult::Ok);  // flips for its name
     EXPECT_EQ(Resolve(L"counter")->IsLocal, 1);
     EXPECT_TRUE(IsStatic(Resolve(L"counter")));
 }
 
 TEST_F(ScopesTest, static_alone_makes_every_local_static_and_local_clears_the_mark) {
     ScriptFunc* f = Define(L"F(p)");
-    ASSERT_EQ(Declare(L"static"), Ok);
+    ASSERT_EQ(Declare(L"static"), ExecResult::Ok);
     EXPECT_EQ(f->ScopeMode, ScopeAssumeStatic);
-    ASSERT_EQ(Declare(L"local plain"), Ok);
+    ASSERT_EQ(Declare(L"local plain"), ExecResult::Ok);
     AddBodyLine(f);
     EXPECT_TRUE(IsStatic(Resolve(L"kept")));
     EXPECT_FALSE(IsStatic(Resolve(L"plain")));
@@ -395,13 +395,13 @@ TEST_F(ScopesTest, static_alone_makes_every_local_static_and_local_clears_the_ma
 TEST_F(ScopesTest, first_global_declaration_keeps_locals_assumed) {
     ScriptVar* outer = Resolve(L"config");
     ScriptFunc* f = Define(L"F()");
-    ASSERT_EQ(Declare(L"global Config, newGlobal"), Ok);
+    ASSERT_EQ(Declare(L"global Config, newGlobal"), ExecResult::Ok);
     EXPECT_EQ(f->ScopeMode, ScopeAssumeLocal);
     AddBodyLine(f);
     EXPECT_EQ(Resolve(L"CONFIG"), outer);
     EXPECT_EQ(Resolve(L"newglobal"), Global(L"newGlobal"));
     EXPECT_EQ(Resolve(L"y")->IsLocal, 1);
-    ASSERT_EQ(Declare(L"static s"), Ok);
+    ASSERT_EQ(Declare(L"static s"), ExecResult::Ok);
     EXPECT_TRUE(IsStatic(Resolve(L"s")));
     EXPECT_EQ(Resolve(L"s")->IsLocal, 1);
 }
@@ -455,10 +455,10 @@ TEST_F(ScopesTest, declaration_failures_report_their_message) {
         ScriptFunc* f = Define(c.Header);
         for (const std::wstring& before : c.Before) {
             if (before == L"body") AddBodyLine(f);
-            else ASSERT_EQ(Declare(before), Ok) << before << " " << LastReport();
+            else ASSERT_EQ(Declare(before), ExecResult::Ok) << before << " " << LastReport();
         }
         const size_t count = CapturedErrorReports().size();
-        EXPECT_EQ(Declare(c.Line), Fail) << c.Line;
+        EXPECT_EQ(Declare(c.Line), ExecResult::Fail) << c.Line;
         ASSERT_EQ(CapturedErrorReports().size(), count + 1) << c.Line;
         EXPECT_EQ(CapturedErrorReports().back(), LoadError(c.Message, c.Detail == L"=" ? c.Line : c.Detail))
             << c.Line;
@@ -471,12 +471,12 @@ TEST_F(ScopesTest, lines_that_only_start_with_a_declaration_word_are_ordinary_li
     AddBodyLine(f);
     for (const wchar_t* line : {L"local := 5", L"global .= x", L"static += 1", L"Globals x", L"static (x)"}) {
         bool handled = true;
-        EXPECT_EQ(Declare(line, &handled), Ok) << line;
+        EXPECT_EQ(Declare(line, &handled), ExecResult::Ok) << line;
         EXPECT_FALSE(handled) << line;
     }
     EndFunctionDefinition();
     bool handled = true;
-    EXPECT_EQ(Declare(L"global x", &handled), Ok);
+    EXPECT_EQ(Declare(L"global x", &handled), ExecResult::Ok);
     EXPECT_FALSE(handled);  // outside a function it is no declaration
     EXPECT_TRUE(Reports().empty());
 }
@@ -498,7 +498,7 @@ TEST_F(ScopesTest, static_initialisers_are_assigned_once_at_load_time) {
     };
     ScriptFunc* f = Define(L"F()");
     for (const Case& c : cases) {
-        ASSERT_EQ(Declare(c.Declaration), Ok) << c.Declaration << " " << LastReport();
+        ASSERT_EQ(Declare(c.Declaration), ExecResult::Ok) << c.Declaration << " " << LastReport();
         ScriptVar* var = LookupVariable(c.Name, std::wcslen(c.Name), ScopeRequest::LocalIfFunction);
         ASSERT_NE(var, nullptr) << c.Name;
         EXPECT_TRUE(IsStatic(var));
@@ -511,7 +511,7 @@ TEST_F(ScopesTest, static_initialisers_are_assigned_once_at_load_time) {
 
 TEST_F(ScopesTest, global_and_local_initialisers_become_assignment_lines) {
     ScriptFunc* f = Define(L"F()");
-    ASSERT_EQ(Declare(L"global a := f(1, 2), b = \"p, q\", c, d:=[1,2]"), Ok);
+    ASSERT_EQ(Declare(L"global a := f(1, 2), b = \"p, q\", c, d:=[1,2]"), ExecResult::Ok);
     EXPECT_EQ(g_addedLines, (std::vector<std::wstring>{L"a:=f(1, 2)", L"b:=\"p, q\"", L"d:=[1,2]"}));
     EXPECT_EQ(f->ScopeMode, ScopeAssumeLocal);
     EXPECT_NE(Global(L"c"), nullptr);
@@ -527,17 +527,17 @@ TEST_F(ScopesTest, initialisers_after_if_else_loop_or_while_are_wrapped_in_a_blo
         g_addedLines.clear();
         previous.Command = command;
         const std::wstring name = L"v" + std::to_wstring(command);
-        ASSERT_EQ(Declare(L"global " + name + L" := 1, w" + name + L" := 2"), Ok) << int(command);
+        ASSERT_EQ(Declare(L"global " + name + L" := 1, w" + name + L" := 2"), ExecResult::Ok) << int(command);
         EXPECT_EQ(g_addedLines, (std::vector<std::wstring>{L"{", name + L":=1", L"w" + name + L":=2", L"}"}))
             << int(command);
     }
     g_addedLines.clear();
     previous.Command = CmdMsgBox;
-    ASSERT_EQ(Declare(L"global plain := 3"), Ok);
+    ASSERT_EQ(Declare(L"global plain := 3"), ExecResult::Ok);
     EXPECT_EQ(g_addedLines, (std::vector<std::wstring>{L"plain:=3"}));
     g_addedLines.clear();
     previous.Command = CmdIfExpression;
-    ASSERT_EQ(Declare(L"global nothingToRun"), Ok);
+    ASSERT_EQ(Declare(L"global nothingToRun"), ExecResult::Ok);
     EXPECT_TRUE(g_addedLines.empty());
 }
 
@@ -545,9 +545,9 @@ TEST_F(ScopesTest, at_most_2000_scope_flipping_declarations) {
     Define(L"F()");
     std::wstring line = L"global g0";
     for (int k = 1; k < 2000; ++k) line += L", g" + std::to_wstring(k);
-    ASSERT_EQ(Declare(line), Ok);
-    ASSERT_EQ(Declare(L"static notFlipping"), Ok);  // Static in an assume-local function flips nothing
-    EXPECT_EQ(Declare(L"global oneTooMany"), Fail);
+    ASSERT_EQ(Declare(line), ExecResult::Ok);
+    ASSERT_EQ(Declare(L"static notFlipping"), ExecResult::Ok);  // Static in an assume-local function flips nothing
+    EXPECT_EQ(Declare(L"global oneTooMany"), ExecResult::Fail);
     EXPECT_EQ(LastReport(), LoadError(L"Too many declarations.", L"global oneTooMany"));
     for (int k = 0; k < 2000; k += 199) {
         const std::wstring name = L"G" + std::to_wstring(k);
@@ -586,7 +586,7 @@ TEST_F(ScopesTest, request_any_searches_locals_then_globals_and_only_globals_whe
     AddBodyLine(local);
     EndFunctionDefinition();
     ScriptFunc* global = Define(L"G(p)");
-    ASSERT_EQ(Declare(L"global"), Ok);
+    ASSERT_EQ(Declare(L"global"), ExecResult::Ok);
     AddBodyLine(global);
     EndFunctionDefinition();
 
@@ -752,7 +752,7 @@ protected:
         LineArg& arg = args_.back();
         arg.Text = ScriptArena().CopyText(text.c_str(), ptrdiff_t(text.size()));
         arg.Length = uint16_t(text.size());
-        EXPECT_EQ(ScanPercentRefs(arg, nullptr), Ok);
+        EXPECT_EQ(ScanPercentRefs(arg, nullptr), ExecResult::Ok);
         arg.Kind = kind;
         lines_.emplace_back();
         ScriptLine& line = lines_.back();
@@ -768,8 +768,8 @@ protected:
 TEST_F(DynamicVarTest, name_is_built_from_the_referenced_texts) {
     ScriptLine* line = MakeLine(L"item%n%_%suffix%", ReadVarArg);
     Flags().ScriptIsRunning = true;
-    ASSERT_EQ(Global(L"n")->AssignText(L"12"), Ok);
-    ASSERT_EQ(Global(L"suffix")->AssignText(L"x"), Ok);
+    ASSERT_EQ(Global(L"n")->AssignText(L"12"), ExecResult::Ok);
+    ASSERT_EQ(Global(L"suffix")->AssignText(L"x"), ExecResult::Ok);
     ScriptVar* var = ResolveDynamicVar(line, 0);
     ASSERT_NE(var, nullptr) << LastReport();
     EXPECT_STREQ(var->Name, L"item12_x");
@@ -781,7 +781,7 @@ TEST_F(DynamicVarTest, name_is_built_from_the_referenced_texts) {
     EndFunctionDefinition();
     g_running = f;
     EXPECT_EQ(ResolveDynamicVar(line, 0), var);  // an existing global is found from a function
-    ASSERT_EQ(Global(L"n")->AssignText(L"13"), Ok);
+    ASSERT_EQ(Global(L"n")->AssignText(L"13"), ExecResult::Ok);
     ScriptVar* local = ResolveDynamicVar(line, 0);
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->IsLocal, 1);
@@ -815,7 +815,7 @@ TEST_F(DynamicVarTest, run_time_name_failures_end_the_thread_with_their_message)
         {output, L"ClipboardAll", L"Not allowed as an output variable.  The current thread will exit.", true},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(n->AssignText(c.Value.c_str(), ptrdiff_t(c.Value.size())), Ok);
+        ASSERT_EQ(n->AssignText(c.Value.c_str(), ptrdiff_t(c.Value.size())), ExecResult::Ok);
         const size_t before = CapturedErrorReports().size();
         EXPECT_EQ(ResolveDynamicVar(c.Line, 0), nullptr) << c.Message;
         ASSERT_EQ(CapturedErrorReports().size(), before + 1) << c.Message;
@@ -827,9 +827,9 @@ TEST_F(DynamicVarTest, run_time_name_failures_end_the_thread_with_their_message)
                                                                        expected) == 0)
             << report;
     }
-    ASSERT_EQ(n->AssignText(std::wstring(252, L'x').c_str()), Ok);
+    ASSERT_EQ(n->AssignText(std::wstring(252, L'x').c_str()), ExecResult::Ok);
     EXPECT_NE(ResolveDynamicVar(line, 0), nullptr);  // 253 characters fit
-    ASSERT_EQ(n->AssignText(L"Clipboard"), Ok);
+    ASSERT_EQ(n->AssignText(L"Clipboard"), ExecResult::Ok);
     EXPECT_EQ(ResolveDynamicVar(blank, 0)->Kind, KindClipboard);  // readable wherever it is
 }
 
@@ -837,9 +837,9 @@ TEST_F(DynamicVarTest, output_parameter_of_a_command_refuses_clipboard_all) {
     ASSERT_TRUE(IsOutputVarParam(CmdStringLen, 1));
     ScriptLine* line = MakeLine(L"%n%", PlainTextArg, CmdStringLen);
     Flags().ScriptIsRunning = true;
-    ASSERT_EQ(Global(L"n")->AssignText(L"clipboardall"), Ok);
+    ASSERT_EQ(Global(L"n")->AssignText(L"clipboardall"), ExecResult::Ok);
     EXPECT_EQ(ResolveDynamicVar(line, 0), nullptr);
-    ASSERT_EQ(Global(L"n")->AssignText(L"target"), Ok);
+    ASSERT_EQ(Global(L"n")->AssignText(L"target"), ExecResult::Ok);
     ScriptVar* target = ResolveDynamicVar(line, 0);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target, Global(L"target"));

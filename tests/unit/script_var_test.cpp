@@ -111,7 +111,7 @@ TEST_F(ScriptVarTest, new_variable_takes_arena_blocks_of_8_16_or_128_bytes) {
     for (const Case& c : cases) {
         ScriptVar& var = NewVar();
         std::wstring text(c.chars, L'x');
-        ASSERT_EQ(var.AssignText(text.c_str(), -1, c.exact), Ok);
+        ASSERT_EQ(var.AssignText(text.c_str(), -1, c.exact), ExecResult::Ok);
         EXPECT_EQ(var.AllocKind, AllocArena) << c.chars;
         EXPECT_EQ(var.Capacity, c.capacity) << c.chars << (c.exact ? " exact" : "");
         EXPECT_EQ(TextOf(var), text);
@@ -135,7 +135,7 @@ TEST_F(ScriptVarTest, heap_buffers_grow_by_the_headroom_table) {
     };
     for (const Case& c : cases) {
         ScriptVar& var = NewVar();
-        ASSERT_EQ(var.AssignText(nullptr, ptrdiff_t(c.chars)), Ok);
+        ASSERT_EQ(var.AssignText(nullptr, ptrdiff_t(c.chars)), ExecResult::Ok);
         EXPECT_EQ(var.AllocKind, AllocHeap) << c.chars;
         EXPECT_EQ(var.Capacity, c.capacity) << c.chars;
         EXPECT_EQ(var.ByteLength, c.chars * 2);
@@ -145,20 +145,20 @@ TEST_F(ScriptVarTest, heap_buffers_grow_by_the_headroom_table) {
 
 TEST_F(ScriptVarTest, variable_already_on_heap_stays_there_for_small_values) {
     ScriptVar& var = NewVar();
-    ASSERT_EQ(var.AssignText(std::wstring(100, L'a').c_str()), Ok);
+    ASSERT_EQ(var.AssignText(std::wstring(100, L'a').c_str()), ExecResult::Ok);
     var.FreeContents(FreeReleaseMemory);
     EXPECT_EQ(var.AllocKind, AllocHeap);
     EXPECT_EQ(var.Capacity, 0u);
     EXPECT_EQ(var.Contents, SharedEmptyText);
 
-    ASSERT_EQ(var.AssignText(L"abc"), Ok);
+    ASSERT_EQ(var.AssignText(L"abc"), ExecResult::Ok);
     EXPECT_EQ(var.AllocKind, AllocHeap);
     EXPECT_EQ(var.Capacity, 32u);
     // A value that fits is written in place.
     wchar_t* buffer = var.Contents;
-    ASSERT_EQ(var.AssignText(L"0123456789abcde"), Ok);
+    ASSERT_EQ(var.AssignText(L"0123456789abcde"), ExecResult::Ok);
     EXPECT_EQ(var.Contents, buffer);
-    ASSERT_EQ(var.AssignText(L"0123456789abcdef"), Ok);  // 34 bytes
+    ASSERT_EQ(var.AssignText(L"0123456789abcdef"), ExecResult::Ok);  // 34 bytes
     EXPECT_EQ(var.Capacity, 520u);
     EXPECT_EQ(TextOf(var), L"0123456789abcdef");
 }
@@ -166,14 +166,14 @@ TEST_F(ScriptVarTest, variable_already_on_heap_stays_there_for_small_values) {
 TEST_F(ScriptVarTest, maxmem_refuses_an_assignment_with_the_message_and_keeps_the_old_value) {
     ValueConfig().MaxMemBytes = 1000;
     ScriptVar& var = NewVar();
-    ASSERT_EQ(var.AssignText(L"old"), Ok);
+    ASSERT_EQ(var.AssignText(L"old"), ExecResult::Ok);
     StdErrCapture err;
-    EXPECT_EQ(var.AssignText(std::wstring(499, L'a').c_str()), Ok);  // exactly 1000 bytes
+    EXPECT_EQ(var.AssignText(std::wstring(499, L'a').c_str()), ExecResult::Ok);  // exactly 1000 bytes
     EXPECT_EQ(var.Capacity, 1000u);  // the 10% headroom is capped at the limit
-    ASSERT_EQ(var.AssignText(L"old"), Ok);
+    ASSERT_EQ(var.AssignText(L"old"), ExecResult::Ok);
     EXPECT_EQ(err.Text(), L"");
 
-    EXPECT_EQ(var.AssignText(std::wstring(500, L'a').c_str()), Fail);
+    EXPECT_EQ(var.AssignText(std::wstring(500, L'a').c_str()), ExecResult::Fail);
     EXPECT_EQ(err.Text(), ReportedLine(MemoryLimitMessage));
     EXPECT_EQ(TextOf(var), L"old");
 }
@@ -187,11 +187,11 @@ TEST_F(ScriptVarTest, growing_append_gives_the_buffer_an_assignment_of_the_whole
         std::wstring before(c.before, L'a'), added(c.added, L'b');
         ScriptVar& grown = NewVar();
         ScriptVar& assigned = NewVar();
-        ASSERT_EQ(grown.AssignText(before.c_str()), Ok);
+        ASSERT_EQ(grown.AssignText(before.c_str()), ExecResult::Ok);
         ASSERT_EQ(grown.AllocKind, AllocHeap);
-        ASSERT_EQ(grown.AppendGrowing(added.c_str(), added.size()), Ok);
-        ASSERT_EQ(assigned.AssignText(before.c_str()), Ok);
-        ASSERT_EQ(assigned.AssignText((before + added).c_str()), Ok);
+        ASSERT_EQ(grown.AppendGrowing(added.c_str(), added.size()), ExecResult::Ok);
+        ASSERT_EQ(assigned.AssignText(before.c_str()), ExecResult::Ok);
+        ASSERT_EQ(assigned.AssignText((before + added).c_str()), ExecResult::Ok);
         EXPECT_EQ(TextOf(grown), before + added) << c.before;
         EXPECT_EQ(grown.Capacity, assigned.Capacity) << c.before;
         grown.FreeContents(FreeReleaseMemory);
@@ -202,15 +202,15 @@ TEST_F(ScriptVarTest, growing_append_gives_the_buffer_an_assignment_of_the_whole
 TEST_F(ScriptVarTest, growing_append_past_maxmem_reports_and_keeps_the_text) {
     ValueConfig().MaxMemBytes = 1000;
     ScriptVar& var = NewVar();
-    ASSERT_EQ(var.AssignText(std::wstring(300, L'a').c_str()), Ok);
-    ASSERT_EQ(var.AssignInteger(5), Ok);
-    ASSERT_EQ(var.AssignText(std::wstring(300, L'a').c_str()), Ok);
+    ASSERT_EQ(var.AssignText(std::wstring(300, L'a').c_str()), ExecResult::Ok);
+    ASSERT_EQ(var.AssignInteger(5), ExecResult::Ok);
+    ASSERT_EQ(var.AssignText(std::wstring(300, L'a').c_str()), ExecResult::Ok);
     StdErrCapture err;
-    EXPECT_EQ(var.AppendGrowing(std::wstring(199, L'b').c_str(), 199), Ok);  // 1000 bytes with the terminator
+    EXPECT_EQ(var.AppendGrowing(std::wstring(199, L'b').c_str(), 199), ExecResult::Ok);  // 1000 bytes with the terminator
     EXPECT_EQ(var.Capacity, 1000u);
     EXPECT_EQ(var.ToInteger(false), 0);  // the cached number went with the old text
     EXPECT_EQ(err.Text(), L"");
-    EXPECT_EQ(var.AppendGrowing(L"c", 1), Fail);
+    EXPECT_EQ(var.AppendGrowing(L"c", 1), ExecResult::Fail);
     EXPECT_EQ(err.Text(), ReportedLine(MemoryLimitMessage));
     EXPECT_EQ(TextOf(var), std::wstring(300, L'a') + std::wstring(199, L'b'));
 }
@@ -222,24 +222,24 @@ TEST_F(ScriptVarTest, maxmem_can_be_bypassed_except_through_an_alias) {
     alias.Kind = KindAlias;
     alias.AliasTarget = &target;
     StdErrCapture err;
-    EXPECT_EQ(target.AssignText(nullptr, 2000, true, false), Ok);
+    EXPECT_EQ(target.AssignText(nullptr, 2000, true, false), ExecResult::Ok);
     EXPECT_EQ(target.Capacity, 4002u);
-    EXPECT_EQ(alias.AssignText(nullptr, 2000, true, false), Fail);
+    EXPECT_EQ(alias.AssignText(nullptr, 2000, true, false), ExecResult::Fail);
     EXPECT_EQ(err.Text(), ReportedLine(MemoryLimitMessage));
 }
 
 TEST_F(ScriptVarTest, failed_heap_allocation_leaves_the_variable_empty_and_reports) {
     ScriptVar& var = NewVar();
-    ASSERT_EQ(var.AssignText(std::wstring(300, L'z').c_str()), Ok);
+    ASSERT_EQ(var.AssignText(std::wstring(300, L'z').c_str()), ExecResult::Ok);
     ASSERT_EQ(var.AllocKind, AllocHeap);
     StdErrCapture err;
     // 3 GB cannot be had in a 32-bit process.
-    EXPECT_EQ(var.AssignText(nullptr, 1500000000, true, false), Fail);
+    EXPECT_EQ(var.AssignText(nullptr, 1500000000, true, false), ExecResult::Fail);
     EXPECT_EQ(err.Text(), ReportedLine(OutOfMemoryMessage));
     EXPECT_EQ(var.Contents, SharedEmptyText);
     EXPECT_EQ(var.Capacity, 0u);
     EXPECT_EQ(var.ByteLength, 0u);
-    EXPECT_EQ(var.AssignText(L"again"), Ok);
+    EXPECT_EQ(var.AssignText(L"again"), ExecResult::Ok);
     EXPECT_EQ(TextOf(var), L"again");
 }
 
@@ -256,10 +256,10 @@ TEST_F(ScriptVarTest, emptying_keeps_buffers_up_to_4096_bytes) {
     };
     for (const Case& c : cases) {
         ScriptVar& var = NewVar();
-        ASSERT_EQ(var.AssignText(std::wstring(c.chars, L'q').c_str()), Ok);
+        ASSERT_EQ(var.AssignText(std::wstring(c.chars, L'q').c_str()), ExecResult::Ok);
         uint32_t capacity = var.Capacity;
-        if (c.plainEmptying) ASSERT_EQ(var.AssignText(), Ok);
-        else ASSERT_EQ(var.AssignText(L""), Ok);
+        if (c.plainEmptying) ASSERT_EQ(var.AssignText(), ExecResult::Ok);
+        else ASSERT_EQ(var.AssignText(L""), ExecResult::Ok);
         EXPECT_EQ(var.ByteLength, 0u);
         EXPECT_EQ(var.Contents[0], L'\0');
         EXPECT_EQ(var.Capacity, c.keeps ? capacity : 0u) << c.chars;
@@ -269,7 +269,7 @@ TEST_F(ScriptVarTest, emptying_keeps_buffers_up_to_4096_bytes) {
 
 TEST_F(ScriptVarTest, release_modes_free_heap_but_never_arena_blocks) {
     ScriptVar& small = NewVar();
-    ASSERT_EQ(small.AssignText(L"abc"), Ok);
+    ASSERT_EQ(small.AssignText(L"abc"), ExecResult::Ok);
     wchar_t* block = small.Contents;
     small.FreeContents(FreeReleaseMemory);
     EXPECT_EQ(small.Contents, block);  // arena blocks are abandoned, never freed
@@ -278,7 +278,7 @@ TEST_F(ScriptVarTest, release_modes_free_heap_but_never_arena_blocks) {
 
     ScriptVar& statik = NewVar();
     statik.Attributes = FlagStatic;
-    ASSERT_EQ(statik.AssignText(std::wstring(300, L's').c_str()), Ok);
+    ASSERT_EQ(statik.AssignText(std::wstring(300, L's').c_str()), ExecResult::Ok);
     statik.FreeContents(FreeUnlessStatic);
     EXPECT_EQ(statik.TextLength(), 300u);
     statik.FreeContents(FreeReleaseMemory);
@@ -288,10 +288,10 @@ TEST_F(ScriptVarTest, release_modes_free_heap_but_never_arena_blocks) {
 
 TEST_F(ScriptVarTest, adopted_buffer_is_owned_and_trimmed) {
     ScriptVar& var = NewVar();
-    ASSERT_EQ(var.AssignText(L"old text"), Ok);
+    ASSERT_EQ(var.AssignText(L"old text"), ExecResult::Ok);
     auto* built = static_cast<wchar_t*>(std::malloc(4000));
     std::wcscpy(built, L"built elsewhere");
-    ASSERT_EQ(var.AdoptBuffer(built, 15), Ok);
+    ASSERT_EQ(var.AdoptBuffer(built, 15), ExecResult::Ok);
     EXPECT_EQ(var.Contents, built);
     EXPECT_EQ(var.AllocKind, AllocHeap);
     EXPECT_GE(var.Capacity, 32u);
@@ -303,12 +303,12 @@ TEST_F(ScriptVarTest, adopted_buffer_is_owned_and_trimmed) {
 
 TEST_F(ScriptVarTest, leading_zero_literal_keeps_its_spelling_when_copied) {
     ScriptVar& source = NewVar();
-    ASSERT_EQ(source.AssignNumericLiteral(L"007", 7), Ok);
+    ASSERT_EQ(source.AssignNumericLiteral(L"007", 7), ExecResult::Ok);
     EXPECT_EQ(TextOf(source), L"007");
     EXPECT_EQ(source.ToInteger(false), 7);
 
     ScriptVar& copy = NewVar();
-    ASSERT_EQ(copy.AssignVar(source), Ok);
+    ASSERT_EQ(copy.AssignVar(source), ExecResult::Ok);
     EXPECT_EQ(TextOf(copy), L"007");
     EXPECT_EQ(copy.Attributes & (FlagIntCached | FlagTextStale), FlagIntCached);
     EXPECT_EQ(copy.ToInteger(false), 7);
@@ -324,11 +324,11 @@ TEST_F(ScriptVarTest, copying_an_integer_keeps_text_only_where_formatting_would_
     };
     for (const Case& c : cases) {
         ScriptVar& source = NewVar();
-        ASSERT_EQ(source.AssignText(c.text), Ok);
+        ASSERT_EQ(source.AssignText(c.text), ExecResult::Ok);
         ASSERT_EQ(source.NumericKind(), NumberInteger) << c.text;
         int64_t value = source.ToInteger(true);
         ScriptVar& copy = NewVar();
-        ASSERT_EQ(copy.AssignVar(source), Ok);
+        ASSERT_EQ(copy.AssignVar(source), ExecResult::Ok);
         EXPECT_EQ(bool(copy.Attributes & FlagTextStale), !c.textCopied) << c.text;
         EXPECT_EQ(copy.ToInteger(false), value);
         EXPECT_EQ(TextOf(copy), c.textCopied ? std::wstring(c.text) : std::to_wstring(value)) << c.text;
@@ -337,20 +337,20 @@ TEST_F(ScriptVarTest, copying_an_integer_keeps_text_only_where_formatting_would_
 
 TEST_F(ScriptVarTest, assigning_text_makes_cached_numbers_stale) {
     ScriptVar& var = NewVar();
-    ASSERT_EQ(var.AssignText(L"12"), Ok);
+    ASSERT_EQ(var.AssignText(L"12"), ExecResult::Ok);
     EXPECT_EQ(var.ToInteger(true), 12);
     EXPECT_TRUE(var.Attributes & FlagIntCached);
-    ASSERT_EQ(var.AssignText(L"30"), Ok);
+    ASSERT_EQ(var.AssignText(L"30"), ExecResult::Ok);
     EXPECT_FALSE(var.Attributes & FlagIntCached);
     EXPECT_EQ(var.ToInteger(false), 30);
 
-    ASSERT_EQ(var.AssignText(L"abc"), Ok);
+    ASSERT_EQ(var.AssignText(L"abc"), ExecResult::Ok);
     EXPECT_EQ(var.NumericKind(), NotNumeric);
     EXPECT_TRUE(var.Attributes & FlagNonNumeric);
-    ASSERT_EQ(var.AssignText(L"2.5"), Ok);
+    ASSERT_EQ(var.AssignText(L"2.5"), ExecResult::Ok);
     EXPECT_EQ(var.NumericKind(), NumberFloat);
     EXPECT_DOUBLE_EQ(var.ToFloat(true), 2.5);
-    ASSERT_EQ(var.AssignText(L"9"), Ok);
+    ASSERT_EQ(var.AssignText(L"9"), ExecResult::Ok);
     EXPECT_DOUBLE_EQ(var.ToFloat(false), 9.0);
 }
 
@@ -368,7 +368,7 @@ TEST_F(ScriptVarTest, assigned_number_reads_as_text_formatted_on_first_read) {
     for (const Case& c : cases) {
         ScriptVar& var = NewVar();
         CurrentNumberFormat().IntegerFormat = L'd';
-        ASSERT_EQ(var.AssignInteger(c.value), Ok);
+        ASSERT_EQ(var.AssignInteger(c.value), ExecResult::Ok);
         EXPECT_TRUE(var.Attributes & FlagTextStale);
         CurrentNumberFormat().IntegerFormat = c.format;  // the format at first read counts
         EXPECT_EQ(TextOf(var), c.text);
@@ -381,14 +381,14 @@ TEST_F(ScriptVarTest, slow_setformat_makes_number_text_at_assignment) {
     ScriptVar& var = NewVar();
     VarConfig().EagerIntegerText = true;
     CurrentNumberFormat().IntegerFormat = L'h';
-    ASSERT_EQ(var.AssignInteger(5), Ok);
+    ASSERT_EQ(var.AssignInteger(5), ExecResult::Ok);
     EXPECT_FALSE(var.Attributes & FlagTextStale);
     CurrentNumberFormat().IntegerFormat = L'd';
     EXPECT_EQ(TextOf(var), L"0x5");
 
     VarConfig().EagerFloatText = true;
     std::wcscpy(CurrentNumberFormat().FloatFormat, L"%0.2f");
-    ASSERT_EQ(var.AssignFloat(2.456), Ok);
+    ASSERT_EQ(var.AssignFloat(2.456), ExecResult::Ok);
     EXPECT_EQ(var.Attributes & (FlagFloatCached | FlagTextStale), 0);  // the rounded text is the value
     EXPECT_EQ(TextOf(var), L"2.46");
     EXPECT_DOUBLE_EQ(var.ToFloat(false), 2.46);
@@ -396,24 +396,24 @@ TEST_F(ScriptVarTest, slow_setformat_makes_number_text_at_assignment) {
 
 TEST_F(ScriptVarTest, float_keeps_its_double_under_the_fast_format) {
     ScriptVar& var = NewVar();
-    ASSERT_EQ(var.AssignFloat(1.25), Ok);
+    ASSERT_EQ(var.AssignFloat(1.25), ExecResult::Ok);
     EXPECT_EQ(TextOf(var), L"1.250000");
     EXPECT_TRUE(var.Attributes & FlagFloatCached);
     EXPECT_DOUBLE_EQ(var.ToFloat(false), 1.25);
     EXPECT_EQ(var.ToInteger(false), 1);
 
     ScriptVar& copy = NewVar();
-    ASSERT_EQ(copy.AssignVar(var), Ok);
+    ASSERT_EQ(copy.AssignVar(var), ExecResult::Ok);
     EXPECT_EQ(copy.Attributes & (FlagFloatCached | FlagTextStale), FlagFloatCached);
-    ASSERT_EQ(var.AssignFloat(0.5), Ok);
-    ASSERT_EQ(copy.AssignVar(var), Ok);
+    ASSERT_EQ(var.AssignFloat(0.5), ExecResult::Ok);
+    ASSERT_EQ(copy.AssignVar(var), ExecResult::Ok);
     EXPECT_EQ(copy.Attributes & (FlagFloatCached | FlagTextStale), FlagFloatCached | FlagTextStale);
     EXPECT_EQ(TextOf(copy), L"0.500000");
 }
 
 TEST_F(ScriptVarTest, taken_address_makes_the_text_the_only_truth) {
     ScriptVar& var = NewVar();
-    ASSERT_EQ(var.AssignInteger(42), Ok);
+    ASSERT_EQ(var.AssignInteger(42), ExecResult::Ok);
     var.MarkNoCache();
     EXPECT_EQ(var.Attributes & (FlagIntCached | FlagFloatCached | FlagTextStale), 0);
     EXPECT_STREQ(var.Contents, L"42");
@@ -422,17 +422,17 @@ TEST_F(ScriptVarTest, taken_address_makes_the_text_the_only_truth) {
     EXPECT_EQ(var.ToInteger(true), 72);
     var.Contents[1] = L'1';
     EXPECT_EQ(var.ToInteger(true), 71);
-    ASSERT_EQ(var.AssignInteger(9), Ok);
+    ASSERT_EQ(var.AssignInteger(9), ExecResult::Ok);
     EXPECT_EQ(var.Attributes & (FlagIntCached | FlagTextStale), 0);
     EXPECT_STREQ(var.Contents, L"9");
     // A new buffer ends it.
-    ASSERT_EQ(var.AssignText(std::wstring(20, L'1').c_str()), Ok);
+    ASSERT_EQ(var.AssignText(std::wstring(20, L'1').c_str()), ExecResult::Ok);
     EXPECT_FALSE(var.Attributes & FlagNeverCache);
 }
 
 TEST_F(ScriptVarTest, append_in_place_only_while_half_the_buffer_is_free) {
     ScriptVar& var = NewVar();
-    ASSERT_EQ(var.AssignText(L"ab"), Ok);  // 8-byte block: room for 3 characters
+    ASSERT_EQ(var.AssignText(L"ab"), ExecResult::Ok);  // 8-byte block: room for 3 characters
     ASSERT_EQ(var.ToInteger(true), 0);
     EXPECT_TRUE(var.AppendIfRoom(L"c", 1));
     EXPECT_EQ(TextOf(var), L"abc");
@@ -441,8 +441,8 @@ TEST_F(ScriptVarTest, append_in_place_only_while_half_the_buffer_is_free) {
     EXPECT_EQ(TextOf(var), L"abc");
 
     ScriptVar& number = NewVar();
-    ASSERT_EQ(number.AssignText(std::wstring(100, L' ').c_str()), Ok);
-    ASSERT_EQ(number.AssignInteger(12), Ok);
+    ASSERT_EQ(number.AssignText(std::wstring(100, L' ').c_str()), ExecResult::Ok);
+    ASSERT_EQ(number.AssignInteger(12), ExecResult::Ok);
     EXPECT_TRUE(number.AppendIfRoom(L"3", 1));  // the stale text is made first
     EXPECT_EQ(TextOf(number), L"123");
 }
@@ -450,19 +450,19 @@ TEST_F(ScriptVarTest, append_in_place_only_while_half_the_buffer_is_free) {
 TEST_F(ScriptVarTest, object_holder_reads_empty_and_releases_on_assignment) {
     FakeObject object;
     ScriptVar& var = NewVar(L"PATH");
-    ASSERT_EQ(var.AssignObject(AsObject(object)), Ok);
+    ASSERT_EQ(var.AssignObject(AsObject(object)), ExecResult::Ok);
     EXPECT_EQ(object.References, 2);
     EXPECT_EQ(var.HeldObject(), AsObject(object));
     EXPECT_EQ(var.NumericKind(), NotNumeric);
     EXPECT_EQ(TextOf(var), L"");  // no environment fallback for an object holder
 
     ScriptVar& copy = NewVar();
-    ASSERT_EQ(copy.AssignVar(var), Ok);
+    ASSERT_EQ(copy.AssignVar(var), ExecResult::Ok);
     EXPECT_EQ(object.References, 3);
-    ASSERT_EQ(var.AssignText(L"text"), Ok);
+    ASSERT_EQ(var.AssignText(L"text"), ExecResult::Ok);
     EXPECT_EQ(object.References, 2);
     EXPECT_EQ(var.HeldObject(), nullptr);
-    ASSERT_EQ(copy.AssignInteger(1), Ok);
+    ASSERT_EQ(copy.AssignInteger(1), ExecResult::Ok);
     EXPECT_EQ(object.References, 1);
 }
 
@@ -474,16 +474,16 @@ TEST_F(ScriptVarTest, alias_reads_and_writes_its_target) {
     param.Kind = KindAlias;
     param.AliasTarget = &target;
 
-    ASSERT_EQ(param.AssignText(L"through"), Ok);
+    ASSERT_EQ(param.AssignText(L"through"), ExecResult::Ok);
     EXPECT_EQ(TextOf(target), L"through");
-    ASSERT_EQ(target.AssignInteger(77), Ok);
+    ASSERT_EQ(target.AssignInteger(77), ExecResult::Ok);
     EXPECT_EQ(TextOf(param), L"77");
     EXPECT_EQ(param.ToInteger(false), 77);
     EXPECT_EQ(param.TextLength(), 2u);
 
     ScriptVar& other = NewVar();
-    ASSERT_EQ(other.AssignText(L"copied"), Ok);
-    ASSERT_EQ(param.AssignVar(other), Ok);
+    ASSERT_EQ(other.AssignText(L"copied"), ExecResult::Ok);
+    ASSERT_EQ(param.AssignVar(other), ExecResult::Ok);
     EXPECT_EQ(TextOf(target), L"copied");
     param.FreeContents(FreeReleaseMemory, true);  // skipped
     EXPECT_EQ(TextOf(target), L"copied");
@@ -497,15 +497,15 @@ TEST_F(ScriptVarTest, alias_reads_and_writes_its_target) {
 TEST_F(ScriptVarTest, recursive_call_sees_fresh_locals_and_outer_values_come_back) {
     FakeObject outerObject, innerObject;
     ScriptVar& global = NewVar(L"g");
-    ASSERT_EQ(global.AssignText(L"global"), Ok);
+    ASSERT_EQ(global.AssignText(L"global"), ExecResult::Ok);
     ScriptVar& text = NewVar(L"a", true);
     ScriptVar& object = NewVar(L"b", true);
     ScriptVar& statik = NewVar(L"s", true);
     ScriptVar& byRef = NewVar(L"p", true);
-    ASSERT_EQ(text.AssignText(L"outer"), Ok);
-    ASSERT_EQ(object.AssignObject(AsObject(outerObject)), Ok);
+    ASSERT_EQ(text.AssignText(L"outer"), ExecResult::Ok);
+    ASSERT_EQ(object.AssignObject(AsObject(outerObject)), ExecResult::Ok);
     statik.Attributes = FlagStatic;
-    ASSERT_EQ(statik.AssignText(L"kept"), Ok);
+    ASSERT_EQ(statik.AssignText(L"kept"), ExecResult::Ok);
     byRef.Kind = KindAlias;
     byRef.AliasTarget = &global;
     wchar_t* outerBlock = text.Contents;
@@ -524,11 +524,11 @@ TEST_F(ScriptVarTest, recursive_call_sees_fresh_locals_and_outer_values_come_bac
     EXPECT_EQ(byRef.Kind, KindAlias);
 
     // The inner layer.
-    ASSERT_EQ(text.AssignText(L"inner"), Ok);
+    ASSERT_EQ(text.AssignText(L"inner"), ExecResult::Ok);
     EXPECT_EQ(text.AllocKind, AllocHeap);
-    ASSERT_EQ(object.AssignObject(AsObject(innerObject)), Ok);
-    ASSERT_EQ(statik.AssignText(L"changed"), Ok);
-    ASSERT_EQ(byRef.AssignText(L"via alias"), Ok);
+    ASSERT_EQ(object.AssignObject(AsObject(innerObject)), ExecResult::Ok);
+    ASSERT_EQ(statik.AssignText(L"changed"), ExecResult::Ok);
+    ASSERT_EQ(byRef.AssignText(L"via alias"), ExecResult::Ok);
 
     RestoreLocals(locals, saved);
     EXPECT_EQ(saved.Records, nullptr);
@@ -559,8 +559,8 @@ TEST_F(ScriptVarTest, nested_recursion_restores_every_layer) {
         }
         ++activeCalls;
         EXPECT_EQ(TextOf(depthVar), L"");
-        ASSERT_EQ(depthVar.AssignInteger(depth), Ok);
-        ASSERT_EQ(bigVar.AssignText(std::wstring(1000 + depth, wchar_t(L'a' + depth)).c_str()), Ok);
+        ASSERT_EQ(depthVar.AssignInteger(depth), ExecResult::Ok);
+        ASSERT_EQ(bigVar.AssignText(std::wstring(1000 + depth, wchar_t(L'a' + depth)).c_str()), ExecResult::Ok);
         if (depth < 6) call(depth + 1);
         else deepest = depth;
         EXPECT_EQ(depthVar.ToInteger(false), depth);
@@ -580,17 +580,17 @@ TEST_F(ScriptVarTest, recursion_restores_locals_whether_few_or_many) {
         std::vector<ScriptVar*> locals;
         for (uint32_t i = 0; i < count; ++i) locals.push_back(&NewVar(L"local", true));
         LocalVarLists lists{locals.data(), count, nullptr, 0};
-        for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(locals[i]->AssignText(std::to_wstring(i).c_str()), Ok);
+        for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(locals[i]->AssignText(std::to_wstring(i).c_str()), ExecResult::Ok);
         LocalBackup outer;
         ASSERT_TRUE(BackupLocals(lists, outer));
         EXPECT_EQ(outer.Count, count);
         for (uint32_t i = 0; i < count; ++i) {
             EXPECT_EQ(TextOf(*locals[i]), L"") << count;
-            ASSERT_EQ(locals[i]->AssignText(std::wstring(200 + i, L'x').c_str()), Ok);
+            ASSERT_EQ(locals[i]->AssignText(std::wstring(200 + i, L'x').c_str()), ExecResult::Ok);
         }
         LocalBackup inner;  // a second layer while the first is saved
         ASSERT_TRUE(BackupLocals(lists, inner));
-        for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(locals[i]->AssignInteger(-int64_t(i)), Ok);
+        for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(locals[i]->AssignInteger(-int64_t(i)), ExecResult::Ok);
         RestoreLocals(lists, inner);
         for (uint32_t i = 0; i < count; ++i) EXPECT_EQ(TextOf(*locals[i]), std::wstring(200 + i, L'x')) << count;
         RestoreLocals(lists, outer);
@@ -629,7 +629,7 @@ TEST_F(ScriptVarTest, var_list_line_shows_length_capacity_and_60_characters) {
     };
     for (const Case& c : cases) {
         ScriptVar& var = NewVar(L"v");
-        ASSERT_EQ(var.AssignText(c.value.c_str()), Ok);
+        ASSERT_EQ(var.AssignText(c.value.c_str()), ExecResult::Ok);
         wchar_t line[200];
         size_t length = VarListLine(var, line, 200);
         EXPECT_EQ(std::wstring(line, length), c.line);
@@ -638,20 +638,20 @@ TEST_F(ScriptVarTest, var_list_line_shows_length_capacity_and_60_characters) {
 
 TEST_F(ScriptVarTest, var_list_line_for_numbers_objects_and_a_full_buffer) {
     ScriptVar& number = NewVar(L"n");
-    ASSERT_EQ(number.AssignInteger(-15), Ok);
+    ASSERT_EQ(number.AssignInteger(-15), ExecResult::Ok);
     wchar_t line[64];
     EXPECT_EQ(std::wstring(line, VarListLine(number, line, 64)), L"n[3 of 3]: -15\r\n");
 
     FakeObject object;
     ScriptVar& holder = NewVar(L"obj");
-    ASSERT_EQ(holder.AssignObject(AsObject(object)), Ok);
+    ASSERT_EQ(holder.AssignObject(AsObject(object)), ExecResult::Ok);
     wchar_t expected[64];
     swprintf(expected, 64, L"obj[Object]: 0x%08X\r\n", unsigned(reinterpret_cast<uintptr_t>(&object)));
     EXPECT_EQ(std::wstring(line, VarListLine(holder, line, 64)), expected);
     holder.FreeContents();
 
     ScriptVar& text = NewVar(L"name");
-    ASSERT_EQ(text.AssignText(L"abc"), Ok);
+    ASSERT_EQ(text.AssignText(L"abc"), ExecResult::Ok);
     EXPECT_EQ(std::wstring(line, VarListLine(text, line, 17)), L"name[3 of 3]: ab");  // no room for CR LF
     EXPECT_EQ(std::wstring(line, VarListLine(text, line, 19)), L"name[3 of 3]: abc");
     EXPECT_EQ(std::wstring(line, VarListLine(text, line, 20)), L"name[3 of 3]: abc\r\n");
@@ -671,9 +671,9 @@ TEST_F(ScriptVarTest, empty_variable_reads_as_the_environment_unless_noenv) {
     EXPECT_EQ(TextOf(var), L"");
 
     ValueConfig().NoEnv = false;
-    ASSERT_EQ(var.AssignText(L"own"), Ok);
+    ASSERT_EQ(var.AssignText(L"own"), ExecResult::Ok);
     EXPECT_EQ(TextOf(var), L"own");
-    ASSERT_EQ(var.AssignText(L""), Ok);
+    ASSERT_EQ(var.AssignText(L""), ExecResult::Ok);
     EXPECT_EQ(TextOf(var), L"from the environment");
     SetEnvironmentVariableW(L"ZorbinVarTestEnv", nullptr);
 }
@@ -704,14 +704,14 @@ TEST_F(ScriptVarTest, built_in_text_comes_only_from_its_getter_and_cannot_be_ass
     withGetter.Kind = KindBuiltIn;
     withGetter.Getter = FakeGetter;
     EXPECT_EQ(TextOf(withGetter), L"built-in x");
-    EXPECT_EQ(withGetter.AssignText(L"nope"), Ok);
-    EXPECT_EQ(withGetter.AssignInteger(3), Ok);
+    EXPECT_EQ(withGetter.AssignText(L"nope"), ExecResult::Ok);
+    EXPECT_EQ(withGetter.AssignInteger(3), ExecResult::Ok);
     EXPECT_EQ(withGetter.Getter, &FakeGetter);
     EXPECT_EQ(TextOf(withGetter), L"built-in x");
     EXPECT_EQ(withGetter.ContentsPointer(), SharedEmptyText);
 
     ScriptVar& copy = NewVar();
-    ASSERT_EQ(copy.AssignVar(withGetter), Ok);
+    ASSERT_EQ(copy.AssignVar(withGetter), ExecResult::Ok);
     EXPECT_EQ(TextOf(copy), L"built-in x");
 
     ScriptVar& noGetter = NewVar(L"A_Unwired");
@@ -726,13 +726,13 @@ TEST_F(ScriptVarTest, built_in_text_comes_only_from_its_getter_and_cannot_be_ass
 TEST_F(ScriptVarTest, clipboard_image_copy_keeps_odd_length_and_flag) {
     ScriptVar& image = NewVar();
     const unsigned char bytes[] = {13, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0};  // 15 bytes
-    ASSERT_EQ(image.AssignText(nullptr, 8, true, false), Ok);
+    ASSERT_EQ(image.AssignText(nullptr, 8, true, false), ExecResult::Ok);
     std::memcpy(image.Contents, bytes, sizeof(bytes));
     image.ByteLength = sizeof(bytes);
-    ASSERT_EQ(image.CloseDirectWrite(true), Ok);
+    ASSERT_EQ(image.CloseDirectWrite(true), ExecResult::Ok);
 
     ScriptVar& copy = NewVar();
-    ASSERT_EQ(copy.AssignVar(image), Ok);
+    ASSERT_EQ(copy.AssignVar(image), ExecResult::Ok);
     EXPECT_TRUE(copy.Attributes & FlagClipImage);
     EXPECT_EQ(copy.ByteLength, sizeof(bytes));
     EXPECT_EQ(std::memcmp(copy.Contents, bytes, sizeof(bytes)), 0);
@@ -740,12 +740,12 @@ TEST_F(ScriptVarTest, clipboard_image_copy_keeps_odd_length_and_flag) {
 
 TEST_F(ScriptVarTest, code_page_round_trip) {
     ScriptVar& var = NewVar();
-    ASSERT_EQ(var.AssignFromCodePage("h\xC3\xA9llo", -1, CP_UTF8), Ok);
+    ASSERT_EQ(var.AssignFromCodePage("h\xC3\xA9llo", -1, CP_UTF8), ExecResult::Ok);
     EXPECT_EQ(TextOf(var), L"h\u00E9llo");
-    ASSERT_EQ(var.ConvertToCodePage(CP_UTF8), Ok);
+    ASSERT_EQ(var.ConvertToCodePage(CP_UTF8), ExecResult::Ok);
     EXPECT_EQ(var.ByteLength, 6u);
     EXPECT_EQ(std::memcmp(var.Contents, "h\xC3\xA9llo\0", 7), 0);
-    ASSERT_EQ(var.AssignFromCodePage("", 0, CP_UTF8), Ok);
+    ASSERT_EQ(var.AssignFromCodePage("", 0, CP_UTF8), ExecResult::Ok);
     EXPECT_EQ(var.TextLength(), 0u);
 }
 

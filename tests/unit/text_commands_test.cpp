@@ -27,7 +27,7 @@ struct Replaced {
 Replaced Replace(std::wstring_view source, std::wstring_view search, std::wstring_view replacement,
                  std::wstring_view all, CaseSense mode = CaseSenseOff) {
     StringReplaceResult r;
-    EXPECT_EQ(StringReplace(nullptr, source, search, replacement, all, mode, r), Ok);
+    EXPECT_EQ(StringReplace(nullptr, source, search, replacement, all, mode, r), ExecResult::Ok);
     Replaced result{std::wstring(r.Text, r.Length), r.ErrorLevel};
     if (r.HeapText) {
         EXPECT_EQ(r.Text, r.HeapText);
@@ -67,7 +67,7 @@ TEST(StringReplace, replaces_first_all_or_counted_as_asked) {
 TEST(StringReplace, nothing_found_hands_back_the_source_itself) {
     const std::wstring source = L"hello";
     StringReplaceResult r;
-    ASSERT_EQ(StringReplace(nullptr, source, L"z", L"y", L"1", CaseSenseOff, r), Ok);
+    ASSERT_EQ(StringReplace(nullptr, source, L"z", L"y", L"1", CaseSenseOff, r), ExecResult::Ok);
     EXPECT_EQ(r.Text, source.data());
     EXPECT_EQ(r.HeapText, nullptr);
     EXPECT_EQ(r.Count, 0u);
@@ -108,7 +108,7 @@ TEST(ReplaceText, grows_for_many_longer_replacements_and_honours_the_limit) {
 
 std::vector<std::wstring> Split(std::wstring_view source, std::wstring_view delimiters, std::wstring_view omit) {
     std::vector<std::wstring_view> pieces;
-    EXPECT_EQ(StringSplit(nullptr, source, delimiters, omit, pieces), Ok);
+    EXPECT_EQ(StringSplit(nullptr, source, delimiters, omit, pieces), ExecResult::Ok);
     return std::vector<std::wstring>(pieces.begin(), pieces.end());
 }
 
@@ -171,7 +171,7 @@ Sorted Sort(std::wstring_view text, std::wstring_view options, SortCompareFunc c
             void* context = nullptr) {
     RandomGenerator random;
     SortResult r;
-    EXPECT_EQ(SortText(nullptr, text, ParseSortOptions(options), compare, context, random, r), Ok);
+    EXPECT_EQ(SortText(nullptr, text, ParseSortOptions(options), compare, context, random, r), ExecResult::Ok);
     return {r.Changed ? r.Text : L"(unchanged)", r.SetsErrorLevel, r.ErrorLevel};
 }
 
@@ -279,7 +279,7 @@ TEST(Sort, random_order_is_a_permutation_fixed_by_the_seed) {
     auto run = [&](uint32_t seed, RandomGenerator& random) {
         random.Seed(seed);
         SortResult r;
-        EXPECT_EQ(SortText(nullptr, text, options, nullptr, nullptr, random, r), Ok);
+        EXPECT_EQ(SortText(nullptr, text, options, nullptr, nullptr, random, r), ExecResult::Ok);
         return r.Text;
     };
     RandomGenerator g1, g2, reference;
@@ -346,7 +346,7 @@ int NestedSortCompare(const wchar_t* a, const wchar_t* b, int, void*) {
     // A script function may itself run Sort.
     RandomGenerator random;
     SortResult inner;
-    SortText(nullptr, L"z\ny\nx", ParseSortOptions(L"R"), nullptr, nullptr, random, inner);
+    (void)SortText(nullptr, L"z\ny\nx", ParseSortOptions(L"R"), nullptr, nullptr, random, inner);
     EXPECT_EQ(inner.Text, L"z\ny\nx");
     return std::wcscmp(a, b);
 }

@@ -42,7 +42,7 @@ std::wstring Apply(std::wstring_view command, std::wstring_view value1, std::wst
     TransformValue out;
     out.Kind = TransformValue::ValueKind::Text;
     out.Text = L"stale";  // every result replaces what was there
-    EXPECT_EQ(Transform(command, value1, value2, syntax, out), Ok);
+    EXPECT_EQ(Transform(command, value1, value2, syntax, out), ExecResult::Ok);
     return Show(out);
 }
 
@@ -179,10 +179,10 @@ struct Variables {
 ExecResult LookUp(std::wstring_view name, std::wstring& out, void* context) {
     auto& vars = *static_cast<Variables*>(context);
     vars.asked.emplace_back(name);
-    if (name == L"bad") return Fail;
+    if (name == L"bad") return ExecResult::Fail;
     auto it = vars.values.find(std::wstring(name));
     if (it != vars.values.end()) out += it->second;
-    return Ok;
+    return ExecResult::Ok;
 }
 
 TEST(Transform, deref_expands_escapes_and_references) {
@@ -211,7 +211,7 @@ TEST(Transform, deref_expands_escapes_and_references) {
 
     vars.asked.clear();
     TransformValue out;
-    EXPECT_EQ(Transform(L"Deref", L"%a% and %bad% and %c%", L"", syntax, out), Fail);
+    EXPECT_EQ(Transform(L"Deref", L"%a% and %bad% and %c%", L"", syntax, out), ExecResult::Fail);
     EXPECT_EQ(vars.asked, (std::vector<std::wstring>{L"a", L"bad"}));
 
     DerefSyntax other = syntax;

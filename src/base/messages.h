@@ -1,0 +1,168 @@
+#pragma once
+// Every fixed text the program shows a user (load errors, run-time errors, dialogs), named by
+// identifier, so that one message is written once and a reader finds them all here. Tests
+// compare these texts exactly: change one only on purpose.
+//
+// A run-time error that ends the thread shows its message followed by ThreadExitSentence;
+// ThreadExitText(id) is that combined text, built at compile time.
+#include <cstdint>
+
+#define ZRB_MESSAGES(X)                                                                                  \
+    /* Memory */                                                                                         \
+    X(OutOfMemory, L"Out of memory.")                                                                    \
+    X(MemoryLimitReached, L"Memory limit reached (see #MaxMem in the help file).")                     \
+    /* Parameters */                                                                                     \
+    X(Param1Invalid, L"Parameter #1 invalid")                                                            \
+    X(Param2Invalid, L"Parameter #2 invalid")                                                            \
+    X(Param3Invalid, L"Parameter #3 invalid")                                                            \
+    X(Param4Invalid, L"Parameter #4 invalid")                                                            \
+    X(Param1Required, L"Parameter #1 required")                                                          \
+    X(Param2Required, L"Parameter #2 required")                                                          \
+    X(TitleMatchModeInvalid, L"Requires 1/2/3/Slow/Fast")                                                \
+    X(NotAnOutputVariable, L"Not allowed as an output variable.")                                        \
+    X(BlankParameter, L"Blank parameter")                                                                \
+    /* Lines and blocks */                                                                               \
+    X(UnrecognizedAction, L"This line does not contain a recognized action.")                            \
+    X(ContinuationTooLong, L"Continuation section too long.")                                            \
+    X(ElseWithoutIf, L"ELSE with no matching IF")                                                        \
+    X(InappropriateBeneathIf, L"Inappropriate line beneath IF or LOOP.")                                 \
+    X(InappropriateBeneathElse, L"Inappropriate line beneath ELSE.")                                     \
+    X(ImproperLineBelow, L"Improper line below this.")                                                   \
+    X(NestingTooDeep, L"Nesting too deep.")                                                              \
+    X(MissingOpenBrace, L"Missing \"{\"")                                                                \
+    X(MissingCloseBrace, L"Missing \"}\"")                                                               \
+    X(ReturnBeforeBlockEnd, L"A \"return\" must be encountered prior to this \"}\".")                  \
+    X(BreakOutsideLoop, L"Break/Continue must be enclosed by a Loop.")                                   \
+    X(BetweenWithoutAnd, L"BETWEEN requires the word AND.")                                              \
+    X(IfWinWithoutHash, L"IfWin should be #IfWin.")                                                      \
+    X(LinkFault, L"Q") /* a link the loader guarantees is missing: a fault in the loader */              \
+    /* Included files */                                                                                 \
+    X(IncludeCannotOpen, L"#Include file \"%s\" cannot be opened.") /* a format: %s is the file */          \
+    X(IncludeNestingTooDeep, L"#Include nesting too deep.")                                              \
+    X(TooManyIncludeFiles, L"Too many #Include files.")                                                  \
+    /* Labels and jumps */                                                                               \
+    X(TargetLabelMissing, L"Target label does not exist.")                                               \
+    /* Windows and controls */                                                                           \
+    X(InvalidMouseButton, L"Invalid mouse button")                                                       \
+    X(JumpIntoBlock, L"A Goto/Gosub must not jump into a block that doesn't enclose it.")               \
+    X(DuplicateLabel, L"Duplicate label.")                                                               \
+    X(LabelAtFunction, L"A label must not point to a function.")                                         \
+    X(LabelAtElse, L"A label must not point to an ELSE.")                                                \
+    X(LabelAtBlockEnd, L"A label must not point to the end of a block. For loops, use Continue vs. Goto.") \
+    /* Hotkeys */                                                                                        \
+    X(InvalidHotkey, L"Invalid hotkey.")                                                                 \
+    X(DuplicateHotkey, L"Duplicate hotkey.")                                                             \
+    X(HotstringWithoutAbbreviation, L"This hotstring is missing its abbreviation.")                     \
+    X(HotkeyInsideFunction, L"Hotkeys/hotstrings are not allowed inside functions.")                     \
+    X(MaxHotkeys, L"Max hotkeys.")                                                                       \
+    X(NonexistentHotkey, L"Nonexistent hotkey.")                                                         \
+    X(NonexistentHotkeyVariant, L"Nonexistent hotkey variant (IfWin).")                                  \
+    /* (these four are formats: %s is the hotkey's name) */                                              \
+    X(InvalidKeyName, L"\"%s\" is not a valid key name.")                                                 \
+    X(NotAllowedAsPrefix, L"\"%s\" is not allowed as a prefix key.")                                      \
+    X(AltTabNeedsSide, L"The AltTab hotkey \"%s\" must specify which key (L or R).")                      \
+    X(AltTabNeedsOneModifier, L"The AltTab hotkey \"%s\" must have exactly one modifier/prefix.")         \
+    X(HotkeyRateWarning, L"%u hotkeys have been received in the last %ums.\n\nDo you want to continue?\n" \
+                         L"(see #MaxHotkeysPerInterval in the help file)")                               \
+    X(HookNotActivated, L"Warning: The keyboard and/or mouse hook could not be activated; some parts of " \
+                        L"the script will not function.")                                                \
+    /* Variables and references */                                                                       \
+    X(VariableNameTooLong, L"Variable name too long.")                                                   \
+    X(TooManyRefs, L"Too many var/func refs.")                                                           \
+    X(MissingEndingPercent, L"This parameter contains a variable name missing its ending percent sign.") \
+    X(InvalidEscapedPercent, L"Invalid `%.")                                                             \
+    X(EmptyVariableReference, L"Empty variable reference (%%).")                                         \
+    X(EscapeCommasAndPercents, L"Literal commas and percent signs must be escaped (e.g. `%)")            \
+    X(DynamicNameTooLong, L"This dynamically built variable name is too long.  If this variable was not " \
+                          L"intended to be dynamic, remove the % symbols from it.")                      \
+    X(DynamicNameBlank, L"This dynamic variable is blank. If this variable was not intended to be dynamic, " \
+                        L"remove the % symbols from it.")                                                \
+    /* Declarations and functions */                                                                     \
+    X(GlobalsNotAllowedHere, L"Global variables must not be declared in this function.")                 \
+    X(LocalsNotAllowedHere, L"Local variables must not be declared in this function.")                   \
+    X(BuiltInDeclared, L"Built-in variables must not be declared.")                                      \
+    X(ParameterDeclared, L"Parameters must not be declared.")                                            \
+    X(DuplicateDeclaration, L"Duplicate declaration.")                                                   \
+    X(TooManyDeclarations, L"Too many declarations.")                                                    \
+    X(UnsupportedStaticInitializer, L"Unsupported static initializer.")                                  \
+    X(TooManyParams, L"Too many params.")                                                                \
+    X(DuplicateParameter, L"Duplicate parameter.")                                                       \
+    X(IllegalParameterName, L"Illegal parameter name.")                                                  \
+    X(ParameterDefaultRequired, L"Parameter default required.")                                          \
+    X(UnsupportedParameterDefault, L"Unsupported parameter default.")                                    \
+    X(FunctionNameTooLong, L"Function name too long.")                                                   \
+    X(DuplicateFunction, L"Duplicate function definition.")                                              \
+    X(NestedFunction, L"Functions cannot contain functions.")                                            \
+    X(NonexistentFunction, L"Call to nonexistent function.")                                             \
+    X(TooManyParamsPassed, L"Too many parameters passed to function.")                                   \
+    X(TooFewParamsPassed, L"Too few parameters passed to function.")                                     \
+    X(ByRefNeedsVariable, L"Caller must pass a variable to this ByRef parameter.")                       \
+    X(RecursionLimit, L"Function recursion limit exceeded.")                                             \
+    /* Expressions */                                                                                    \
+    X(ExpressionTooLong, L"Expression too long")                                                         \
+    X(MissingCloseQuote, L"Missing close-quote")                                                         \
+    X(MissingOpenParen, L"Missing \"(\"")                                                                \
+    X(MissingCloseParen, L"Missing \")\"")                                                               \
+    X(MissingOpenBracket, L"Missing \"[\"")                                                              \
+    X(MissingCloseBracket, L"Missing \"]\"")                                                             \
+    X(MissingParenBeforeColon, L"Missing \")\" before \":\"")                                            \
+    X(MissingBracketBeforeColon, L"Missing \"]\" before \":\"")                                          \
+    X(ColonWithoutQuestion, L"A \":\" is missing its \"?\"")                                             \
+    X(MismatchedBrackets, L"Mismatched [] or ()")                                                        \
+    X(MissingComma, L"Missing comma")                                                                    \
+    X(UnsupportedDot, L"Unsupported use of \".\"")                                                       \
+    X(UnsupportedBracket, L"Unsupported use of \"[\"")                                                   \
+    X(IllegalInExpression, L"The leftmost character above is illegal in an expression.")                 \
+    X(InvalidDottedIdentifier, L"Invalid character in dotted identifier.")                               \
+    X(NameParameterBeforeList, L"Exactly one [name_parameter] must precede the (parameter list).")       \
+    /* Commands not available yet */                                                                     \
+    X(NotAvailableSuffix, L" is not available yet.") /* after a command's or function's name */          \
+    X(UnnamedLine, L"This line") /* stands for the name of a line that has none */                      \
+    X(FileLoopsNotAvailable, L"Loops over files are not available yet.")                                 \
+    X(RegistryLoopsNotAvailable, L"Loops over the registry are not available yet.")                     \
+    X(ReadLoopsNotAvailable, L"Loops that read files are not available yet.")                           \
+    X(ParseLoopsNotAvailable, L"Parsing loops are not available yet.")                                   \
+    X(ClipboardAllNotAvailable, L"Copying ClipboardAll needs the clipboard, which is not available yet.") \
+    /* Clipboard, window groups */                                                                       \
+    X(ClipboardOpenFailed, L"Can't open clipboard for reading.")                                         \
+    X(GroupNameTooLong, L"Group name too long.")                                                         \
+    X(IllegalGroupName, L"Illegal group name.")                                                          \
+    /* Start-up, the main window, instances */                                                           \
+    X(ExeCorrupted, L"EXE corrupted")                                                                    \
+    X(ScriptNotInExe, L"Could not extract script from EXE.")                                             \
+    X(ReloadFailed, L"The script could not be reloaded.")                                                \
+    X(WindowClassFailed, L"RegClass")                                                                    \
+    X(WindowCreationFailed, L"CreateWindow")                                                             \
+    X(HelpLaunchFailed, L"Could not launch help file:")                                                  \
+    X(WindowSpyLaunchFailed, L"Could not launch Window Spy:")                                            \
+    X(MainWindowNotEnabled, L"Script info will not be shown because the \"Menu, Tray, MainWindow\"\r\n"  \
+                            L"command option was not enabled in the original script.")                   \
+    X(ReplaceOldInstance, L"An older instance of this script is already running.  Replace it with this instance?\n" \
+                          L"Note: To avoid this message, see #SingleInstance in the help file.")         \
+    X(KeepWaitingForOldInstance, L"Could not close the previous instance of this script.  Keep waiting?") \
+    X(ErrorClosingLoad, L"The program will exit.")                                                       \
+    X(ErrorClosingReload, L"The script was not reloaded; the old version will remain in effect.")
+
+enum class Msg : uint16_t {
+#define ZRB_MESSAGE_ID(id, text) id,
+    ZRB_MESSAGES(ZRB_MESSAGE_ID)
+#undef ZRB_MESSAGE_ID
+};
+
+#define ZRB_THREAD_EXIT_SENTENCE L"  The current thread will exit."
+
+namespace message_detail {
+#define ZRB_MESSAGE_TEXT(id, text) text,
+#define ZRB_MESSAGE_EXIT_TEXT(id, text) text ZRB_THREAD_EXIT_SENTENCE,
+inline constexpr const wchar_t* Texts[] = {ZRB_MESSAGES(ZRB_MESSAGE_TEXT)};
+inline constexpr const wchar_t* ExitTexts[] = {ZRB_MESSAGES(ZRB_MESSAGE_EXIT_TEXT)};
+#undef ZRB_MESSAGE_TEXT
+#undef ZRB_MESSAGE_EXIT_TEXT
+}  // namespace message_detail
+
+// The sentence a run-time error that ends the thread closes with (after two spaces).
+inline constexpr const wchar_t ThreadExitSentence[] = ZRB_THREAD_EXIT_SENTENCE;
+
+constexpr const wchar_t* MessageText(Msg id) { return message_detail::Texts[static_cast<int>(id)]; }
+// The message followed by ThreadExitSentence.
+constexpr const wchar_t* ThreadExitText(Msg id) { return message_detail::ExitTexts[static_cast<int>(id)]; }

@@ -1,0 +1,191 @@
+#pragma once
+// Every command routine, grouped by the file that holds it. Each is named in its row of the
+// command table and reached only through that row (ExecuteCommand, EvaluateCondition). A
+// routine takes the line whose arguments are expanded; a failure is reported inside it, the
+// result only passed on.
+#include "base/exec_result.h"
+
+struct ScriptLine;
+
+// execute_command.cpp (exec): the rows' defaults.
+// Reports "<Command> is not available yet." and ends the thread.
+ExecResult CommandNotAvailable(ScriptLine* line);
+CondResult ConditionNotAvailable(ScriptLine* line);
+// Rows the line executor carries out itself (blocks, loops, jumps, Else, Return, Exit...).
+ExecResult RunByLineExecutor(ScriptLine* line);
+CondResult TestedByLineExecutor(ScriptLine* line);
+
+// assign_commands.cpp: = := += -= *= /= and the lone expression line.
+ExecResult AssignCommand(ScriptLine* line);
+ExecResult AssignExprCommand(ScriptLine* line);
+ExecResult AddAssignCommand(ScriptLine* line);
+ExecResult SubAssignCommand(ScriptLine* line);
+ExecResult MultAssignCommand(ScriptLine* line);
+ExecResult DivAssignCommand(ScriptLine* line);
+ExecResult ExpressionLineCommand(ScriptLine* line);
+
+// condition_commands.cpp: the IF-type lines.
+CondResult IfInCommand(ScriptLine* line);
+CondResult IfNotInCommand(ScriptLine* line);
+CondResult IfContainsCommand(ScriptLine* line);
+CondResult IfNotContainsCommand(ScriptLine* line);
+CondResult IfIsCommand(ScriptLine* line);
+CondResult IfIsNotCommand(ScriptLine* line);
+CondResult IfBetweenCommand(ScriptLine* line);
+CondResult IfNotBetweenCommand(ScriptLine* line);
+CondResult IfExpressionCommand(ScriptLine* line);
+CondResult IfEqualCommand(ScriptLine* line);
+CondResult IfNotEqualCommand(ScriptLine* line);
+CondResult IfGreaterCommand(ScriptLine* line);
+CondResult IfGreaterOrEqualCommand(ScriptLine* line);
+CondResult IfLessCommand(ScriptLine* line);
+CondResult IfLessOrEqualCommand(ScriptLine* line);
+CondResult IfInStringCommand(ScriptLine* line);
+CondResult IfNotInStringCommand(ScriptLine* line);
+CondResult IfExistCommand(ScriptLine* line);
+CondResult IfNotExistCommand(ScriptLine* line);
+CondResult IfMsgBoxCommand(ScriptLine* line);
+
+// window_commands.cpp: windows found by title, text and exclusions.
+CondResult IfWinExistCommand(ScriptLine* line);
+CondResult IfWinNotExistCommand(ScriptLine* line);
+CondResult IfWinActiveCommand(ScriptLine* line);
+CondResult IfWinNotActiveCommand(ScriptLine* line);
+ExecResult WinActivateCommand(ScriptLine* line);
+ExecResult WinActivateBottomCommand(ScriptLine* line);
+ExecResult WinMinimizeCommand(ScriptLine* line);
+ExecResult WinMaximizeCommand(ScriptLine* line);
+ExecResult WinRestoreCommand(ScriptLine* line);
+ExecResult WinHideCommand(ScriptLine* line);
+ExecResult WinShowCommand(ScriptLine* line);
+ExecResult WinCloseCommand(ScriptLine* line);
+ExecResult WinKillCommand(ScriptLine* line);
+ExecResult WinMinimizeAllCommand(ScriptLine* line);
+ExecResult WinMinimizeAllUndoCommand(ScriptLine* line);
+ExecResult WinMoveCommand(ScriptLine* line);
+ExecResult WinMenuSelectItemCommand(ScriptLine* line);
+ExecResult WinSetTitleCommand(ScriptLine* line);
+ExecResult WinGetTitleCommand(ScriptLine* line);
+ExecResult WinGetClassCommand(ScriptLine* line);
+ExecResult WinGetTextCommand(ScriptLine* line);
+ExecResult WinGetPosCommand(ScriptLine* line);
+ExecResult WinWaitCommand(ScriptLine* line);
+ExecResult WinWaitCloseCommand(ScriptLine* line);
+ExecResult WinWaitActiveCommand(ScriptLine* line);
+ExecResult WinWaitNotActiveCommand(ScriptLine* line);
+
+// window_set_commands.cpp, window_get_commands.cpp
+ExecResult WinSetCommand(ScriptLine* line);
+ExecResult WinGetCommand(ScriptLine* line);
+
+// control_commands.cpp, control_get_commands.cpp: the controls of a window.
+ExecResult ControlClickCommand(ScriptLine* line);
+ExecResult ControlMoveCommand(ScriptLine* line);
+ExecResult ControlGetPosCommand(ScriptLine* line);
+ExecResult ControlFocusCommand(ScriptLine* line);
+ExecResult ControlGetFocusCommand(ScriptLine* line);
+ExecResult ControlSetTextCommand(ScriptLine* line);
+ExecResult ControlGetTextCommand(ScriptLine* line);
+ExecResult ControlCommand(ScriptLine* line);
+ExecResult ControlGetCommand(ScriptLine* line);
+
+// status_bar_commands.cpp
+ExecResult StatusBarGetTextCommand(ScriptLine* line);
+ExecResult StatusBarWaitCommand(ScriptLine* line);
+
+// message_commands.cpp: window messages.
+ExecResult PostMessageCommand(ScriptLine* line);
+ExecResult SendMessageCommand(ScriptLine* line);
+
+// group_commands.cpp: window groups.
+ExecResult GroupAddCommand(ScriptLine* line);
+ExecResult GroupActivateCommand(ScriptLine* line);
+ExecResult GroupDeactivateCommand(ScriptLine* line);
+ExecResult GroupCloseCommand(ScriptLine* line);
+
+// string_commands.cpp: output variable first, input text second.
+ExecResult StringLeftCommand(ScriptLine* line);
+ExecResult StringRightCommand(ScriptLine* line);
+ExecResult StringMidCommand(ScriptLine* line);
+ExecResult StringTrimLeftCommand(ScriptLine* line);
+ExecResult StringTrimRightCommand(ScriptLine* line);
+ExecResult StringLowerCommand(ScriptLine* line);
+ExecResult StringUpperCommand(ScriptLine* line);
+ExecResult StringLenCommand(ScriptLine* line);
+ExecResult StringGetPosCommand(ScriptLine* line);
+
+// text_library_commands.cpp: commands over the text library.
+ExecResult StringReplaceCommand(ScriptLine* line);
+ExecResult StringSplitCommand(ScriptLine* line);
+ExecResult SplitPathCommand(ScriptLine* line);
+ExecResult SortCommand(ScriptLine* line);
+ExecResult RandomCommand(ScriptLine* line);
+ExecResult FormatTimeCommand(ScriptLine* line);
+ExecResult TransformCommand(ScriptLine* line);
+
+// settings_commands.cpp: the current thread's settings and the environment.
+ExecResult SetBatchLinesCommand(ScriptLine* line);
+ExecResult SetKeyDelayCommand(ScriptLine* line);
+ExecResult SetMouseDelayCommand(ScriptLine* line);
+ExecResult SetWinDelayCommand(ScriptLine* line);
+ExecResult SetControlDelayCommand(ScriptLine* line);
+ExecResult SetTitleMatchModeCommand(ScriptLine* line);
+ExecResult SetFormatCommand(ScriptLine* line);
+ExecResult AutoTrimCommand(ScriptLine* line);
+ExecResult StringCaseSenseCommand(ScriptLine* line);
+ExecResult DetectHiddenWindowsCommand(ScriptLine* line);
+ExecResult DetectHiddenTextCommand(ScriptLine* line);
+ExecResult SetStoreCapslockModeCommand(ScriptLine* line);
+ExecResult CoordModeCommand(ScriptLine* line);
+ExecResult SendModeCommand(ScriptLine* line);
+ExecResult SetDefaultMouseSpeedCommand(ScriptLine* line);
+ExecResult FileEncodingCommand(ScriptLine* line);
+ExecResult EnvGetCommand(ScriptLine* line);
+ExecResult EnvSetCommand(ScriptLine* line);
+ExecResult EnvUpdateCommand(ScriptLine* line);
+ExecResult OutputDebugCommand(ScriptLine* line);
+
+// file_append.cpp
+ExecResult FileAppendCommand(ScriptLine* line);
+
+// message_box.cpp: MsgBox [, Options, Title, Text, Timeout], or MsgBox, Text.
+ExecResult MsgBoxCommand(ScriptLine* line);
+
+// input_box.cpp: InputBox, OutputVar [, Title, Prompt, HIDE, Width, Height, X, Y, Font,
+// Timeout, Default].
+ExecResult InputBoxCommand(ScriptLine* line);
+
+// file_dialogs.cpp: FileSelectFile, OutputVar [, Options, RootDir\Filename, Prompt, Filter];
+// FileSelectFolder, OutputVar [, StartingFolder, Options, Prompt].
+ExecResult FileSelectFileCommand(ScriptLine* line);
+ExecResult FileSelectFolderCommand(ScriptLine* line);
+
+// process_commands.cpp: starting programs, waiting for them, acting on running processes.
+ExecResult RunCommand(ScriptLine* line);
+ExecResult RunWaitCommand(ScriptLine* line);
+ExecResult RunAsCommand(ScriptLine* line);
+ExecResult ProcessCommand(ScriptLine* line);
+ExecResult ShutdownCommand(ScriptLine* line);
+
+// diagnostic_commands.cpp: the diagnostic views of the main window.
+ExecResult ListLinesCommand(ScriptLine* line);
+ExecResult ListVarsCommand(ScriptLine* line);
+ExecResult ListHotkeysCommand(ScriptLine* line);
+ExecResult KeyHistoryCommand(ScriptLine* line);
+ExecResult EditCommand(ScriptLine* line);
+
+// thread_commands.cpp: threads, timers and the running script.
+ExecResult SleepCommand(ScriptLine* line);
+ExecResult SetTimerCommand(ScriptLine* line);
+ExecResult CriticalCommand(ScriptLine* line);
+ExecResult ThreadCommand(ScriptLine* line);
+ExecResult PauseCommand(ScriptLine* line);
+ExecResult SuspendCommand(ScriptLine* line);
+ExecResult OnExitCommand(ScriptLine* line);
+ExecResult ReloadCommand(ScriptLine* line);
+// Pausing a thread discards the hotkey presses buffered at the thread limit; the hotkey
+// subsystem installs the routine that does it.
+void SetPendingHotkeyDiscarder(void (*discard)());
+
+// hotkey_commands.cpp: Hotkey, Name [, Label, Options]
+ExecResult HotkeyCommand(ScriptLine* line);
