@@ -172,26 +172,9 @@ LRESULT CALLBACK MouseProc(int code, WPARAM wParam, LPARAM lParam) {
     event.Mouse = true;
     event.Injected = (m.flags & LLMHF_INJECTED) != 0;
     event.ExtraInfo = m.dwExtraInfo;
-    switch (wParam) {
-        case WM_LBUTTONDOWN: case WM_LBUTTONUP: event.Vk = VK_LBUTTON; event.Up = wParam == WM_LBUTTONUP; break;
-        case WM_RBUTTONDOWN: case WM_RBUTTONUP: event.Vk = VK_RBUTTON; event.Up = wParam == WM_RBUTTONUP; break;
-        case WM_MBUTTONDOWN: case WM_MBUTTONUP: event.Vk = VK_MBUTTON; event.Up = wParam == WM_MBUTTONUP; break;
-        case WM_XBUTTONDOWN: case WM_XBUTTONUP: case WM_NCXBUTTONDOWN: case WM_NCXBUTTONUP:
-            event.Vk = HIWORD(m.mouseData) == 1 ? VK_XBUTTON1 : VK_XBUTTON2;
-            event.Up = wParam == WM_XBUTTONUP || wParam == WM_NCXBUTTONUP;
-            break;
-        case WM_MOUSEWHEEL:
-        case WM_MOUSEHWHEEL: {
-            const short delta = short(HIWORD(m.mouseData));
-            if (wParam == WM_MOUSEWHEEL) event.Vk = delta >= 0 ? VkWheelUp : VkWheelDown;
-            else event.Vk = delta >= 0 ? VkWheelRight : VkWheelLeft;
-            event.Sc = uint16_t((delta < 0 ? -delta : delta) / 120);
-            break;
-        }
-        case WM_MOUSEMOVE:
-        default:
-            if (!event.Injected) Hook().LastPhysicalInputTick = GetTickCount();
-            return CallNextHookEx(g_mouseHook, code, wParam, lParam);
+    if (!MouseEventFromMessage(wParam, m.mouseData, event)) {
+        if (!event.Injected) Hook().LastPhysicalInputTick = GetTickCount();
+        return CallNextHookEx(g_mouseHook, code, wParam, lParam);
     }
     return Process(g_mouseHook, code, wParam, lParam, event);
 }
