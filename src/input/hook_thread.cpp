@@ -71,6 +71,19 @@ void SendKey(const HookSend& send) {
     SendInput(1, &input, sizeof input);
 }
 
+SidedMods SystemModifiers() {
+    SidedMods mods = 0;
+    if (GetAsyncKeyState(VK_LCONTROL) & 0x8000) mods |= ModLCtrl;
+    if (GetAsyncKeyState(VK_RCONTROL) & 0x8000) mods |= ModRCtrl;
+    if (GetAsyncKeyState(VK_LMENU) & 0x8000) mods |= ModLAlt;
+    if (GetAsyncKeyState(VK_RMENU) & 0x8000) mods |= ModRAlt;
+    if (GetAsyncKeyState(VK_LSHIFT) & 0x8000) mods |= ModLShift;
+    if (GetAsyncKeyState(VK_RSHIFT) & 0x8000) mods |= ModRShift;
+    if (GetAsyncKeyState(VK_LWIN) & 0x8000) mods |= ModLWin;
+    if (GetAsyncKeyState(VK_RWIN) & 0x8000) mods |= ModRWin;
+    return mods;
+}
+
 // A modifier the hook believes down that the system reports up was released while the
 // hook missed it (a busy spell, a lost key-up): forget it, so it cannot stick.
 void ForgetStuckModifiers(uint8_t eventVk) {
@@ -98,6 +111,8 @@ LRESULT Process(HHOOK hook, int code, WPARAM wParam, LPARAM lParam, HookEvent& e
     HookTables* tables = g_active;
     if (!tables) return CallNextHookEx(hook, code, wParam, lParam);
     if (!event.Mouse && !IsEventMarker(event.ExtraInfo)) ForgetStuckModifiers(event.Vk);
+    // Without a keyboard hook nobody tracks the modifiers: ask the system.
+    if (event.Mouse && !g_keyboardHook) state.LogicalMods = state.LogicalModsForHotkeys = SystemModifiers();
 
     KeyHistoryEntry* entry = NextKeyHistoryEntry(now);
     if (entry) {
@@ -180,19 +195,6 @@ LRESULT CALLBACK MouseProc(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- the thread ----
-
-SidedMods SystemModifiers() {
-    SidedMods mods = 0;
-    if (GetAsyncKeyState(VK_LCONTROL) & 0x8000) mods |= ModLCtrl;
-    if (GetAsyncKeyState(VK_RCONTROL) & 0x8000) mods |= ModRCtrl;
-    if (GetAsyncKeyState(VK_LMENU) & 0x8000) mods |= ModLAlt;
-    if (GetAsyncKeyState(VK_RMENU) & 0x8000) mods |= ModRAlt;
-    if (GetAsyncKeyState(VK_LSHIFT) & 0x8000) mods |= ModLShift;
-    if (GetAsyncKeyState(VK_RSHIFT) & 0x8000) mods |= ModRShift;
-    if (GetAsyncKeyState(VK_LWIN) & 0x8000) mods |= ModLWin;
-    if (GetAsyncKeyState(VK_RWIN) & 0x8000) mods |= ModRWin;
-    return mods;
-}
 
 // Returns true when an installation failed.
 bool ChangeHooks(uint8_t desired, bool permanent) {
