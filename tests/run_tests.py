@@ -26,6 +26,7 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
                   focusscript         the same for the script's main window (shown by the script)
                   waitfile NAME [S]   until the script has written NAME beside its executable
                   xdo ARGS...         run xdotool with ARGS (%FOCUSED% is the window focused last)
+                  type TEXT           type TEXT exactly as written (spaces and all)
                   waitwin TITLE       until a window titled TITLE exists (waitnowin: until none does)
                   sleep MS
                   driver STEP         one win_driver step, its output printed
@@ -142,6 +143,9 @@ def run_process(cmd, env, timeout, beside=None, cwd=None):
 
 def normalise(data: bytes, script_dir_win: str, source_dir_win: str = "") -> str:
     text = data.decode("utf-8", errors="replace").replace("\r\n", "\n")
+    # Wine's notice when a file dialog reads the Z: drive's volume label: not the program's.
+    text = "".join(l for l in text.splitlines(keepends=True)
+                   if not l.startswith("wine: Read access denied for device"))
     if script_dir_win:
         text = text.replace(script_dir_win, "%SCRIPTDIR%")
     if source_dir_win:
@@ -483,6 +487,8 @@ class Runner:
                         out.append(f"keys: {step} {rest} timed out")
                 elif step == "xdo":
                     xdo(*[focused if word == "%FOCUSED%" else word for word in rest.split()])
+                elif step == "type":
+                    xdo("type", "--delay", "40", "--", rest)
                 elif step == "sleep":
                     time.sleep(int(rest) / 1000)
                 elif step == "driver":

@@ -18,7 +18,7 @@
 #include "hotkeys/hotkey_settings.h"
 #include "hotkeys/suspend.h"
 #include "loader/block_prep.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/script_line.h"
 #include "values/error_level.h"
 

@@ -9,7 +9,7 @@
 #include "core/error_report.h"
 #include "events/thread_state.h"
 #include "exec/prepare_args.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 #include "windows/command_support.h"

@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "core/diagnostic_views.h"
+#include "app/diagnostic_views.h"
 #include "core/exit.h"
 #include "core/script_context.h"
 #include "events/message_pump.h"
@@ -11,7 +11,7 @@
 #include "hotkeys/hotkey_apply.h"
 #include "input/hook.h"
 #include "input/key_history.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "events/message_monitors.h"
 #include "events/scheduler.h"
 #include "events/thread_state.h"

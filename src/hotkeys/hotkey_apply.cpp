@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "core/text_builder.h"
+#include "base/text_builder.h"
 #include "events/scheduler.h"
 #include "gui/main_window.h"
 #include "hotkeys/hotkey_defs.h"
@@ -14,7 +14,7 @@
 #include "input/key_names.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/script_line.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/arena.h"
 #include "core/error_report.h"
 #include "input/key_names.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
 

@@ -27,7 +27,7 @@
 #include "input/key_history.h"
 #include "input/key_names.h"
 #include "loader/command_table.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/script_line.h"
 #include "values/event_names.h"
 

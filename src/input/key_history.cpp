@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "core/text_builder.h"
+#include "base/text_builder.h"
 #include "input/hook.h"
 #include "input/key_names.h"
 

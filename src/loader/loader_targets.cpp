@@ -7,8 +7,8 @@
 #include "input/key_names.h"
 #include "loader/command_table.h"
 #include "loader/directives.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
+#include "names/functions.h"
+#include "names/labels.h"
 #include "loader/line_construction.h"
 #include "loader/script_line.h"
 
