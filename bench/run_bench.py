@@ -112,7 +112,7 @@ def load_script(path: Path, lines=20000, variables=5000, functions=1000):
 
 
 WINDOW_SEARCH_WINDOWS = 200
-WINDOW_SEARCH_CALLS = 2000
+WINDOW_SEARCH_CALLS = 300
 
 
 def measure_window_search(bench, opts):
