@@ -23,7 +23,7 @@
 #include "values/script_var.h"
 #include "windows/window_groups.h"
 
-// Filled by the test build of error reporting (tests/unit/fake_error_report.cpp).
+// Filled by the test build of error reporting (tests/unit/error_report_capture.cpp).
 std::vector<std::wstring>& CapturedErrorReports();
 
 namespace {
