@@ -189,3 +189,10 @@ void SetPendingHotkeyDiscarder(void (*discard)());
 
 // hotkey_commands.cpp: Hotkey, Name [, Label, Options]
 ExecResult HotkeyCommand(ScriptLine* line);
+
+// gui_commands.cpp: Gui, [N:]SubCommand [, Param2, Param3, Param4]
+ExecResult GuiCommand(ScriptLine* line);
+// GuiControl, [N:]SubCommand, ControlID [, Param3]
+ExecResult GuiControlCommand(ScriptLine* line);
+// GuiControlGet, OutputVar [, [N:]SubCommand, ControlID, Param4]
+ExecResult GuiControlGetCommand(ScriptLine* line);
