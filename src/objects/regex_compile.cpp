@@ -205,6 +205,7 @@ size_t OriginalOffset(size_t rewritten, const std::vector<size_t>& inserted) {
 }
 
 struct CalloutCheck {
+    bool Any = false;
     bool Failed = false;
     int Error = 0;
     size_t Offset = 0;  // bytes
@@ -214,6 +215,7 @@ struct CalloutCheck {
 // A named callout's number must be at most 255 and its name a function of the script.
 int CheckCallout(pcre2_callout_enumerate_block* block, void* data) {
     auto* check = static_cast<CalloutCheck*>(data);
+    check->Any = true;
     if (!block->callout_string) return 0;
     std::wstring name;
     unsigned long number = 0;
@@ -330,6 +332,7 @@ RegexHandle CompileNew(std::wstring_view pattern, std::wstring* error) {
     pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
     entry->CrlfIsOneUnit = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
     entry->CaptureCount = captures;
+    entry->HasCallouts = check.Any || (options.Compile & PCRE2_AUTO_CALLOUT);
     entry->GroupNames.resize(size_t(captures) + 1);
     for (uint32_t i = 0; i < names && table; ++i) {
         const PCRE2_SPTR row = table + size_t(i) * entrySize;

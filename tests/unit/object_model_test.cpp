@@ -126,11 +126,11 @@ TEST(ObjectModel, RandomSetsAndRemovalsKeepTheGroupsSorted) {
             masked += L'=' + std::to_wstring(field.Integer);
         }
         ASSERT_EQ(masked, expected) << "after step " << step;
-        for (uint32_t i = 1; i < object->FieldCount(); ++i)
-            if (object->KeyKindAt(i) == KeyKind::Text && object->KeyKindAt(i - 1) == KeyKind::Text)
-                ASSERT_LT(CompareNames(object->FieldAt(i - 1).Key.Text, std::wcslen(object->FieldAt(i - 1).Key.Text),
-                                       object->FieldAt(i).Key.Text),
-                          0);
+        for (uint32_t i = 1; i < object->FieldCount(); ++i) {
+            if (object->KeyKindAt(i) != KeyKind::Text || object->KeyKindAt(i - 1) != KeyKind::Text) continue;
+            const wchar_t* previous = object->FieldAt(i - 1).Key.Text;
+            ASSERT_LT(CompareNames(previous, std::wcslen(previous), object->FieldAt(i).Key.Text), 0);
+        }
     }
     object->DropReference();
 }
