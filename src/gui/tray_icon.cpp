@@ -185,11 +185,11 @@ std::vector<TrayRequest> g_queue;
 HANDLE g_wake = nullptr;     // auto-reset: requests are waiting
 HANDLE g_taken = nullptr;    // auto-reset: the thread has taken a request
 HANDLE g_thread = nullptr;
+bool g_threadTried = false;
 LONG g_lastQueued = 0;
-volatile LONG g_lastTaken = 0;
+volatile LONG g_lastTaken = 0;  // the number of the request the thread took last
+volatile LONG g_lastDone = 0;   // ... and of the one it carried out last
 volatile LONG g_addFailed = 0;  // neither adding nor (for a tray that kept it) modifying worked
-
-volatile LONG g_lastDone = 0;
 
 void CarryOut(const TrayRequest& request) {
     NOTIFYICONDATAW data = request.Data;
@@ -224,11 +224,14 @@ DWORD WINAPI TrayThread(void*) {
 }
 
 bool StartTrayThread() {
-    if (g_thread) return true;
+    if (g_threadTried) return g_thread != nullptr;
+    g_threadTried = true;
     InitializeCriticalSection(&g_queueLock);
     g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     g_taken = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (g_wake && g_taken) g_thread = CreateThread(nullptr, 64 * 1024, TrayThread, nullptr, 0, nullptr);
+    // A small stack of its own, not the main thread's large reservation.
+    if (g_wake && g_taken)
+        g_thread = CreateThread(nullptr, 256 * 1024, TrayThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     return g_thread != nullptr;
 }
 
