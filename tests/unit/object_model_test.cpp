@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "loader/scopes.h"
+#include "names/scopes.h"
 
 namespace {
 
