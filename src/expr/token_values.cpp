@@ -13,11 +13,11 @@ const wchar_t EmptyText[] = L"";
 }  // namespace
 
 void AddTokenRef(IObject* object) {
-    if (object && VariableHooks().AddObjectRef) VariableHooks().AddObjectRef(object);
+    if (object) AddObjectRef(object);
 }
 
 void DropTokenRef(IObject* object) {
-    if (object && VariableHooks().DropObjectRef) VariableHooks().DropObjectRef(object);
+    if (object) DropObjectRef(object);
 }
 
 IObject* TokenObject(const ExprToken& token) {
