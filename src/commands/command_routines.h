@@ -165,6 +165,14 @@ ExecResult FileGetSizeCommand(ScriptLine* line);
 ExecResult FileGetVersionCommand(ScriptLine* line);
 ExecResult SetWorkingDirCommand(ScriptLine* line);
 
+// registry_commands.cpp: the registry and INI files.
+ExecResult RegReadCommand(ScriptLine* line);
+ExecResult RegWriteCommand(ScriptLine* line);
+ExecResult RegDeleteCommand(ScriptLine* line);
+ExecResult IniReadCommand(ScriptLine* line);
+ExecResult IniWriteCommand(ScriptLine* line);
+ExecResult IniDeleteCommand(ScriptLine* line);
+
 // file_read.cpp: a whole file or one line of it into a variable.
 ExecResult FileReadCommand(ScriptLine* line);
 ExecResult FileReadLineCommand(ScriptLine* line);
