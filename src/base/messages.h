@@ -129,10 +129,6 @@
     /* Commands not available yet */                                                                     \
     X(NotAvailableSuffix, L" is not available yet.") /* after a command's or function's name */          \
     X(UnnamedLine, L"This line") /* stands for the name of a line that has none */                      \
-    X(FileLoopsNotAvailable, L"Loops over files are not available yet.")                                 \
-    X(RegistryLoopsNotAvailable, L"Loops over the registry are not available yet.")                     \
-    X(ReadLoopsNotAvailable, L"Loops that read files are not available yet.")                           \
-    X(ParseLoopsNotAvailable, L"Parsing loops are not available yet.")                                   \
     X(ClipboardAllNotAvailable, L"Copying ClipboardAll needs the clipboard, which is not available yet.") \
     /* Clipboard, window groups */                                                                       \
     X(ClipboardOpenFailed, L"Can't open clipboard for reading.")                                         \
@@ -151,6 +147,10 @@
     X(ReplaceOldInstance, L"An older instance of this script is already running.  Replace it with this instance?\n" \
                           L"Note: To avoid this message, see #SingleInstance in the help file.")         \
     X(KeepWaitingForOldInstance, L"Could not close the previous instance of this script.  Keep waiting?") \
+    /* ErrorLevel texts of RegExMatch and RegExReplace (a format: the library's error number, */           \
+    /* the offset in characters after the options, the library's message) */                             \
+    X(RegexCompileError, L"Compile error %d at offset %d: %s")                                           \
+    X(RegexUnknownCalloutFunction, L"unknown callout function")                                          \
     X(ErrorClosingLoad, L"The program will exit.")                                                       \
     X(ErrorClosingReload, L"The script was not reloaded; the old version will remain in effect.")
 
