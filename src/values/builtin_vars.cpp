@@ -482,6 +482,10 @@ const BuiltInVarRow* FindRow(const wchar_t* name, size_t length) {
 
 }  // namespace
 
+const wchar_t* BuiltInVariableNameAt(size_t index) {
+    return index < BuiltInVarCount ? BuiltInVars[index].Name : nullptr;
+}
+
 BuiltInVarInfo LookupBuiltInVar(const wchar_t* name, size_t length) {
     BuiltInVarInfo info;
     if (!name || length == 0 || length > LongestName) return info;

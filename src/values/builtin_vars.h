@@ -22,6 +22,10 @@ BuiltInVarInfo LookupBuiltInVar(const wchar_t* name, size_t length);
 // commands share with every function).
 bool IsBuiltInVariableName(const wchar_t* name, size_t length);
 
+// The name of built-in table row `index` (in name order), or nullptr past the last row;
+// for the manual's list of variables.
+const wchar_t* BuiltInVariableNameAt(size_t index);
+
 // The loop index variable (A_Index), whose value a command may take as the thread's number
 // instead of parsing the text it formats.
 bool IsLoopIndexVar(const ScriptVar& var);
