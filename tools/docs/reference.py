@@ -30,8 +30,11 @@ def read_tables(path: Path):
     return rows
 
 
-def entries(docs: Path, folder: str):
-    """{name lower-cased: (file, has example)} for the headings under docs/reference/folder."""
+def entries(docs: Path, folder: str, names):
+    """{name lower-cased: [files, has example]} for the headings under docs/reference/folder
+    that are names of the table; other headings (an "Example" heading, say) belong to the
+    entry above them."""
+    wanted = {n.lower() for n in names}
     found = {}
     for md in sorted((docs / "reference" / folder).rglob("*.md")):
         current = None
@@ -39,35 +42,33 @@ def entries(docs: Path, folder: str):
         for line in md.read_text(encoding="utf-8").split("\n"):
             if line.startswith("```"):
                 if not in_fence and current and re.match(r"^```+\s*zrb(\s+run)?\s*$", line):
-                    found[current] = (found[current][0], True)
+                    found[current][1] = True
                 in_fence = not in_fence
                 continue
             if in_fence:
                 continue
             m = re.match(r"^#{1,3}\s+(\S+)\s*$", line)
-            if m:
-                name = m.group(1).lower()
-                if name in found and found[name][0] != md:
-                    found[name + " (again)"] = (md, True)
-                current = name
-                found.setdefault(name, (md, False))
+            if m and m.group(1).lower() in wanted:
+                current = m.group(1).lower()
+                found.setdefault(current, [[], False])[0].append(md)
     return found
 
 
 def problems(rows, docs: Path):
     out = []
     for kind, folder, _ in KINDS:
-        have = entries(docs, folder)
         names = [name for k, name, _ in rows if k == kind]
+        have = entries(docs, folder, names)
         for name in names:
             entry = have.get(name.lower())
             if entry is None:
                 out.append(f"{kind} {name} has no entry under docs/reference/{folder}/")
+                continue
+            files = ", ".join(str(md.relative_to(docs)) for md in entry[0])
+            if len(entry[0]) > 1:
+                out.append(f"{kind} {name} has more than one entry: {files}")
             elif not entry[1]:
-                out.append(f"{kind} {name} ({entry[0].relative_to(docs)}) has no example")
-        for key, (md, _) in have.items():
-            if key.endswith(" (again)"):
-                out.append(f"{key[:-8]} has two entries (one in {md.relative_to(docs)})")
+                out.append(f"{kind} {name} ({files}) has no example")
     return out
 
 
@@ -81,11 +82,11 @@ def status_text(rows, docs: Path) -> str:
             continue
         working = sum(works for _, works in mine)
         lines += [f"## {title}", "", f"{working} of {len(mine)} work.", ""]
-        have = entries(docs, folder)
+        have = entries(docs, folder, [name for name, _ in mine])
         cells = []
         for name, works in sorted(mine, key=lambda r: r[0].lower()):
             entry = have.get(name.lower())
-            label = f"[{name}]({entry[0].relative_to(docs).as_posix()})" if entry else name
+            label = f"[{name}]({entry[0][0].relative_to(docs).as_posix()})" if entry else name
             cells.append(label if works else f"{label} (*not yet*)")
         lines += [", ".join(cells), ""]
     return "\n".join(lines)
