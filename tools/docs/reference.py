@@ -3,7 +3,8 @@
 
 The tables (commands, built-in functions, built-in variables, directives) come from
 zorbin-tables.exe, which prints what the built program holds. Every name must have an entry:
-a heading that is exactly the name ("# WinMove" or "## A_Index") in a Markdown file under
+a heading that is exactly the name ("# WinMove" or "## A_Index"), or a family of names
+separated by commas ("## A_Year, A_Mon, A_MDay"), in a Markdown file under
 docs/reference/KIND/ (commands, functions, variables, directives), and each entry must show at
 least one example (a fenced "zrb" or "zrb run" block before the next entry). docs/status.md,
 the list of what works, is generated from the same tables:
@@ -42,15 +43,18 @@ def entries(docs: Path, folder: str, names):
         for line in md.read_text(encoding="utf-8").split("\n"):
             if line.startswith("```"):
                 if not in_fence and current and re.match(r"^```+\s*zrb(\s+run)?\s*$", line):
-                    found[current][1] = True
+                    for n in current:
+                        found[n][1] = True
                 in_fence = not in_fence
                 continue
             if in_fence:
                 continue
-            m = re.match(r"^#{1,3}\s+(\S+)\s*$", line)
-            if m and m.group(1).lower() in wanted:
-                current = m.group(1).lower()
-                found.setdefault(current, [[], False])[0].append(md)
+            m = re.match(r"^#{1,3}\s+(.+?)\s*$", line)
+            named = [n.strip().lower() for n in m.group(1).split(",")] if m else []
+            if named and all(n in wanted for n in named):
+                current = named
+                for n in named:
+                    found.setdefault(n, [[], False])[0].append(md)
     return found
 
 
