@@ -174,3 +174,9 @@ ExecResult PauseCommand(ScriptLine* line);
 ExecResult SuspendCommand(ScriptLine* line);
 ExecResult OnExitCommand(ScriptLine* line);
 ExecResult ReloadCommand(ScriptLine* line);
+// Pausing a thread discards the hotkey presses buffered at the thread limit; the hotkey
+// subsystem installs the routine that does it.
+void SetPendingHotkeyDiscarder(void (*discard)());
+
+// hotkey_commands.cpp: Hotkey, Name [, Label, Options]
+ExecResult HotkeyCommand(ScriptLine* line);

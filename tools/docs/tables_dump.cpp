@@ -9,7 +9,8 @@
 
 #include <string>
 
-#include "core/std_streams.h"
+#include "app/startup.h"
+#include "base/std_streams.h"
 #include "commands/command_routines.h"
 #include "expr/builtin_functions.h"
 #include "loader/command_table.h"
@@ -28,6 +29,8 @@ void Emit(std::wstring& out, const wchar_t* kind, const wchar_t* name, bool work
 }  // namespace
 
 int wmain() {
+    // The modules that own built-in variables register them at start-up.
+    RegisterBuiltInVariables();
     std::wstring out;
     for (int id = FirstNamedCommand; id <= LastNamedCommand; ++id) {
         const CommandId command = CommandId(id);
