@@ -301,12 +301,18 @@ class Runner:
         docs = self.root / "build" / "doc-examples"
         return docs if docs in script.parents else self.root / "tests" / "scripts"
 
+    def name_of(self, script: Path) -> str:
+        """The test's name as reports show it: the path under tests/scripts, or docs/... for
+        an example of the manual."""
+        base = self.base_of(script)
+        name = str(script.relative_to(base).with_suffix(""))
+        return "docs/" + name if base.name == "doc-examples" else name
+
     def run_script(self, script: Path) -> Result:
         base = self.base_of(script)
         rel = script.relative_to(base)
-        name = str(rel.with_suffix(""))
+        name = self.name_of(script)
         if base.name == "doc-examples":
-            name = "docs/" + name
             rel = Path("docs") / rel
         stem = script.with_suffix("")
         side = lambda ext: Path(str(stem) + ext)
@@ -544,7 +550,7 @@ def main():
     try:
         scripts = runner.script_tests() + write_examples(root)
         if opts.filters:
-            scripts = [s for s in scripts if any(f in str(s) for f in opts.filters)]
+            scripts = [s for s in scripts if any(f in runner.name_of(s) for f in opts.filters)]
             if "grammar" in opts.filters:
                 results += runner.grammar_tests()
             if "docs" in opts.filters:
