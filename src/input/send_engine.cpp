@@ -185,12 +185,14 @@ struct Playback {
     bool NewEntry = true;
     HHOOK Hook = nullptr;
     volatile bool Running = false;
+    volatile bool Called = false;
 };
 Playback* g_playback = nullptr;
 
 LRESULT CALLBACK JournalPlaybackHook(int code, WPARAM wParam, LPARAM lParam) {
     Playback* p = g_playback;
     if (!p || code < 0) return CallNextHookEx(nullptr, code, wParam, lParam);
+    p->Called = true;
     auto skipPauses = [&] {
         while (p->Next < p->Entries.size() && p->Entries[p->Next].Message == 0) ++p->Next;
     };
@@ -299,13 +301,34 @@ bool DeliverPlayback(const SendPlan& plan, SidedMods start, bool altGrLayout) {
         g_playback = nullptr;
         return false;
     }
-    while (playback.Running) MessagePump(PumpTick, PumpMode::Wait);
+    // A system that accepts the hook but never calls it (Wine has no journal playback)
+    // must not hang the send: no call within half a second counts as a refusal.
+    const DWORD started = GetTickCount();
+    while (playback.Running) {
+        MessagePump(PumpTick, PumpMode::Wait);
+        if (!playback.Called && DWORD(GetTickCount() - started) > 500) {
+            UnhookWindowsHookEx(playback.Hook);
+            g_playback = nullptr;
+            return false;
+        }
+    }
     g_playback = nullptr;
     if (trailing) RestWithMessages(int(trailing));
     return true;
 }
 
 // ---- Delivery: posted to one window ----
+
+// Waits until the target has taken the message just posted and finished with it: a sent
+// message is handled at the target's next look at its queue, before posted ones, so the
+// second round trip returns only after the posted key was processed. Without this the
+// keyboard state set for the next key could be read for this one, and a system that queues
+// the characters TranslateMessage makes behind the keys already posted would reorder them.
+void SyncWithTarget(HWND target) {
+    DWORD_PTR reply;
+    for (int i = 0; i < 2; ++i)
+        if (!SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &reply)) return;
+}
 
 void PostToWindow(const SendPlan& plan, HWND target) {
     const ThreadState& thread = CurrentThread();
@@ -330,9 +353,13 @@ void PostToWindow(const SendPlan& plan, HWND target) {
                 const LPARAM lParam = LPARAM(step.Sc & 0xFF) << 16 | ((step.Sc & 0x100) ? (1 << 24) : 0);
                 if (step.Up) PostMessageW(target, WM_KEYUP, step.Vk, lParam | LPARAM(0xC0000001u));
                 else PostMessageW(target, WM_KEYDOWN, step.Vk, lParam | 1);
+                SyncWithTarget(target);
                 break;
             }
-            case SendStep::Kind::Unicode: PostMessageW(target, WM_CHAR, step.Char, 1); break;
+            case SendStep::Kind::Unicode:
+                PostMessageW(target, WM_CHAR, step.Char, 1);
+                SyncWithTarget(target);
+                break;
             case SendStep::Kind::AltNumpad:
             case SendStep::Kind::Click: break;  // neither is sent to a window
             case SendStep::Kind::Hold:
