@@ -111,6 +111,34 @@ def load_script(path: Path, lines=20000, variables=5000, functions=1000):
     path.write_text("\n".join(body[:lines]) + "\n")
 
 
+WINDOW_SEARCH_WINDOWS = 200
+WINDOW_SEARCH_CALLS = 300
+
+
+def measure_window_search(bench, opts):
+    """WinExist with a title no window has, among 200 top-level windows the fixture opens,
+    per call; the same search written natively (EnumWindows + GetWindowText) is the limit."""
+    win = bench.root / "build" / "win"
+    fixture, native = win / "win_fixture.exe", win / "enum_windows_bench.exe"
+    if not fixture.exists() or not native.exists():
+        return {}
+    proc = subprocess.Popen(["wine", str(fixture), "--title", "Bench Fixture", "--extra", str(WINDOW_SEARCH_WINDOWS),
+                             "--extra-title", "Bench Window"], env=bench.env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        time.sleep(5)  # the fixture opens its windows
+        n = max(1, int(WINDOW_SEARCH_CALLS * opts.scale))
+        script = bench.workloads / "window_search.zrb"
+        _, zorbin_s, _, _ = bench.paired_cost(["wine", str(bench.packed(script)), str(n)],
+                                              ["wine", str(bench.packed(script)), str(2 * n)], n)
+        _, native_s, _, _ = bench.paired_cost(["wine", str(native), str(n)], ["wine", str(native), str(2 * n)], n)
+    finally:
+        os.killpg(proc.pid, 9)
+        proc.wait()
+    return {"windows": WINDOW_SEARCH_WINDOWS, "calls": n, "zorbin_us": zorbin_s * 1e6, "native_us": native_s * 1e6,
+            "ratio": zorbin_s / native_s if native_s else float("nan")}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -172,6 +200,7 @@ def measure(bench, opts):
                          "big_string_extra_kb": rss - empty_rss}
 
     figures["idle"] = measure_idle(bench)
+    figures["window_search"] = measure_window_search(bench, opts)
 
     print(f"{'workload':<16} {'N':>9} " + " ".join(f"{e + ' ns/it':>15}" for e in ENGINES)
           + "   zrb/js  zrb/vbs  zrb/py")
@@ -190,6 +219,10 @@ def measure(bench, opts):
     i = figures["idle"]
     print(f"idle resident script: {i['idle_cpu_s']:.3f} s CPU over {i['idle_seconds']} s of idling "
           f"(whole process with start-up and exit: {i['cpu_s']:.3f} s)")
+    w = figures["window_search"]
+    if w:
+        print(f"WinExist by title among {w['windows']} top-level windows: {w['zorbin_us']:.1f} us per call; "
+              f"native EnumWindows + GetWindowText loop {w['native_us']:.1f} us ({w['ratio']:.2f}x)")
     if opts.json:
         text = json.dumps(figures, indent=2)
         if opts.json == "-":

@@ -19,6 +19,15 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.drive    steps for win_driver.exe, run beside the script (find its main window, post
                 messages, read its text area, start more copies, count tray icons)
   NAME.drive.out  what the driver is expected to print (empty when absent)
+  NAME.keys     host-side steps run beside the script with real X input (xdotool, XTEST):
+                  start notepad       start Wine's Notepad (ended with the test)
+                  focus TITLE         give X focus to the window titled TITLE (waits for it)
+                  focusscript         the same for the script's main window (shown by the script)
+                  waitfile NAME [S]   until the script has written NAME beside its executable
+                  xdo ARGS...         run xdotool with ARGS
+                  sleep MS
+                  driver STEP         one win_driver step, its output printed
+  NAME.keys.out what the key steps print (empty when absent)
   NAME.identity a path relative to the packed executable's folder: the executable is packed to
                 present itself as that path (--identity), and the driver finds its main
                 window by that title
@@ -325,6 +334,9 @@ class Runner:
                 if presented:
                     driver += ["--title", wine_path(presented)]
                 driven["result"] = run_process(driver, self.env, timeout)
+        if side(".keys").exists():
+            def beside():
+                driven["keys"] = self.run_keys(side(".keys"), exe, exe_dir, timeout)
         companions = self.start_beside(side(".beside")) if side(".beside").exists() else []
         try:
             code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
@@ -346,6 +358,14 @@ class Runner:
                     side(".drive.out").write_text(actual, encoding="utf-8")
                 else:
                     problems.append(diff(expected, actual, "driver output") or "driver output differs")
+        if "keys" in driven:
+            expected = side(".keys.out").read_text(encoding="utf-8") if side(".keys.out").exists() else ""
+            actual = driven["keys"]
+            if actual != expected:
+                if self.accept:
+                    side(".keys.out").write_text(actual, encoding="utf-8")
+                else:
+                    problems.append(diff(expected, actual, "key steps output") or "key steps output differs")
         self.compare_outcome(side, code, out, err, timed_out, timeout, script_dir, wine_path(script.parent), problems)
         if dialogs_expected:
             actual = normalise(log.read_bytes(), script_dir, wine_path(script.parent)) if log.exists() else ""
@@ -399,6 +419,69 @@ class Runner:
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                           start_new_session=True))
         return procs
+
+
+    def run_keys(self, steps_file: Path, exe: Path, exe_dir: Path, timeout: float) -> str:
+        """Runs the host-side key steps; returns what they printed."""
+        out = []
+        helpers = []
+        deadline = time.monotonic() + timeout
+        xdo = lambda *args: subprocess.run(["xdotool", *args], env=self.env, stdout=subprocess.PIPE,
+                                           stderr=subprocess.DEVNULL, timeout=max(1.0, deadline - time.monotonic()))
+        try:
+            for raw in steps_file.read_text().splitlines():
+                line = raw.strip()
+                if not line or line.startswith(";"):
+                    continue
+                step, _, rest = line.partition(" ")
+                if step == "start" and rest == "notepad":
+                    helpers.append(subprocess.Popen(["wine", "notepad"], env=self.env, stdin=subprocess.DEVNULL,
+                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                                    start_new_session=True))
+                elif step in ("focus", "focusscript"):
+                    # focusscript: the script's main window, titled with the executable's path.
+                    pattern = re.escape(exe.name) + "$" if step == "focusscript" else "^" + re.escape(rest) + "$"
+                    found = None
+                    while time.monotonic() < deadline and not found:
+                        r = xdo("search", "--onlyvisible", "--name", pattern)
+                        ids = r.stdout.split()
+                        if ids:
+                            found = ids[0].decode()
+                        else:
+                            time.sleep(0.1)
+                    if not found:
+                        out.append(f"keys: no window {rest or exe.name}")
+                        continue
+                    xdo("windowactivate", "--sync", found)
+                    xdo("windowfocus", "--sync", found)
+                elif step == "waitfile":
+                    name, _, secs = rest.partition(" ")
+                    limit = time.monotonic() + (float(secs) if secs else 15.0)
+                    while not (exe_dir / name).exists() and time.monotonic() < min(limit, deadline):
+                        time.sleep(0.05)
+                    if not (exe_dir / name).exists():
+                        out.append(f"keys: {name} did not appear")
+                elif step == "xdo":
+                    xdo(*rest.split())
+                elif step == "sleep":
+                    time.sleep(int(rest) / 1000)
+                elif step == "driver":
+                    with tempfile.NamedTemporaryFile("w", suffix=".steps", delete=False, dir=exe_dir) as f:
+                        f.write(rest + "\n")
+                    code, dout, _, _ = run_process(["wine", str(self.win / "win_driver.exe"), "--exe", wine_path(exe),
+                                                    "--steps", wine_path(Path(f.name))], self.env, 20)
+                    os.unlink(f.name)
+                    out.append(normalise(dout, wine_path(exe_dir)).rstrip("\n"))
+                else:
+                    out.append(f"keys: unknown step {step}")
+        finally:
+            for helper in helpers:
+                try:
+                    os.killpg(helper.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                helper.wait()
+        return "".join(line + "\n" for line in out)
 
 
 def failure_excerpt(text: str, test: str) -> str:

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "core/startup.h"
-#include "core/std_streams.h"
+#include "app/startup.h"
+#include "base/std_streams.h"
 
 namespace {
 

@@ -38,6 +38,8 @@
     X(LinkFault, L"Q") /* a link the loader guarantees is missing: a fault in the loader */              \
     /* Labels and jumps */                                                                               \
     X(TargetLabelMissing, L"Target label does not exist.")                                               \
+    /* Windows and controls */                                                                           \
+    X(InvalidMouseButton, L"Invalid mouse button")                                                       \
     X(JumpIntoBlock, L"A Goto/Gosub must not jump into a block that doesn't enclose it.")               \
     X(DuplicateLabel, L"Duplicate label.")                                                               \
     X(LabelAtFunction, L"A label must not point to a function.")                                         \
@@ -48,6 +50,18 @@
     X(DuplicateHotkey, L"Duplicate hotkey.")                                                             \
     X(HotstringWithoutAbbreviation, L"This hotstring is missing its abbreviation.")                     \
     X(HotkeyInsideFunction, L"Hotkeys/hotstrings are not allowed inside functions.")                     \
+    X(MaxHotkeys, L"Max hotkeys.")                                                                       \
+    X(NonexistentHotkey, L"Nonexistent hotkey.")                                                         \
+    X(NonexistentHotkeyVariant, L"Nonexistent hotkey variant (IfWin).")                                  \
+    /* (these four are formats: %s is the hotkey's name) */                                              \
+    X(InvalidKeyName, L"\"%s\" is not a valid key name.")                                                 \
+    X(NotAllowedAsPrefix, L"\"%s\" is not allowed as a prefix key.")                                      \
+    X(AltTabNeedsSide, L"The AltTab hotkey \"%s\" must specify which key (L or R).")                      \
+    X(AltTabNeedsOneModifier, L"The AltTab hotkey \"%s\" must have exactly one modifier/prefix.")         \
+    X(HotkeyRateWarning, L"%u hotkeys have been received in the last %ums.\n\nDo you want to continue?\n" \
+                         L"(see #MaxHotkeysPerInterval in the help file)")                               \
+    X(HookNotActivated, L"Warning: The keyboard and/or mouse hook could not be activated; some parts of " \
+                        L"the script will not function.")                                                \
     /* Variables and references */                                                                       \
     X(VariableNameTooLong, L"Variable name too long.")                                                   \
     X(TooManyRefs, L"Too many var/func refs.")                                                           \

@@ -174,6 +174,12 @@ ExecResult PauseCommand(ScriptLine* line);
 ExecResult SuspendCommand(ScriptLine* line);
 ExecResult OnExitCommand(ScriptLine* line);
 ExecResult ReloadCommand(ScriptLine* line);
+// Pausing a thread discards the hotkey presses buffered at the thread limit; the hotkey
+// subsystem installs the routine that does it.
+void SetPendingHotkeyDiscarder(void (*discard)());
+
+// hotkey_commands.cpp: Hotkey, Name [, Label, Options]
+ExecResult HotkeyCommand(ScriptLine* line);
 
 // send_commands.cpp: the commands that send keys, lock-key states and BlockInput.
 ExecResult SendCommand(ScriptLine* line);

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <string>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "events/message_pump.h"
 #include "events/scheduler.h"
@@ -123,7 +124,7 @@ ClickOptions ParseClickOptions(const wchar_t* text) {
 ExecResult ClickControl(ScriptLine* line) {
     const Button button = ParseButton(ArgText(3));
     if (button == Button::Invalid)
-        return ReportLineError(line, L"Invalid mouse button  The current thread will exit.", ErrorKind::Error, ArgText(3));
+        return ReportThreadError(line, Msg::InvalidMouseButton, ArgText(3));
     const int64_t clicks = ArgIsEmpty(4) ? 1 : ArgInteger(4);
     const ClickOptions options = ParseClickOptions(ArgText(5));
     SetErrorLevel(true);

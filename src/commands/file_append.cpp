@@ -13,7 +13,7 @@
 
 #include "commands/text_stream.h"
 #include "core/error_report.h"
-#include "core/std_streams.h"
+#include "base/std_streams.h"
 #include "events/thread_state.h"
 #include "commands/command_routines.h"
 #include "values/error_level.h"

@@ -12,7 +12,7 @@
 #include "events/wait_condition.h"
 #include "exec/execute_lines.h"
 #include "exec/prepare_args.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/line_construction.h"
 #include "loader/script_line.h"
 #include "windows/command_support.h"
@@ -154,7 +154,15 @@ bool SameText(const wchar_t* a, const wchar_t* b) { return std::wstring_view(a) 
 
 // A label of GroupActivate runs as a Gosub runs it: a label outside every function sees
 // the global variables, not the calling function's locals.
-ExecResult RunGroupLabel(ScriptLabel* label) {
+ExecResult RunGroupLabel(ScriptLine* line, ScriptLabel* label) {
+    // The same rule as for a Gosub: no jump into a block that does not enclose the line.
+    if (ScriptLine* parent = label->Line ? label->Line->EnclosingBlock : nullptr) {
+        ScriptLine* block = line->EnclosingBlock;
+        while (block != parent) {
+            if (!block) return ReportLineError(line, Msg::JumpIntoBlock, ErrorKind::Error, label->Name);
+            block = block->EnclosingBlock;
+        }
+    }
     ThreadState& thread = CurrentThread();
     const bool setAside = thread.ActiveFunc && IsOutsideFunctions(label->Line);
     ScriptFunc* active = thread.ActiveFunc;
@@ -188,7 +196,7 @@ ExecResult GroupAddCommand(ScriptLine* line) {
     ScriptLabel* label = nullptr;
     if (!ArgIsEmpty(3)) {
         label = LookupLabel(ArgText(3));
-        if (!label)
+        if (!label || !label->Line)
             return ReportLineError(line, ThreadExitText(Msg::TargetLabelMissing),
                                    ErrorKind::Error, ArgText(3));
     }
@@ -227,7 +235,7 @@ ExecResult GroupActivateCommand(ScriptLine* line) {
     WindowGroup* group = GroupOfLine(line);
     if (!group) return ExecResult::Ok;
     ScriptLabel* label = ActivateNext(group, IsReverse(1));
-    return label ? RunGroupLabel(label) : ExecResult::Ok;
+    return label ? RunGroupLabel(line, label) : ExecResult::Ok;
 }
 
 ExecResult GroupDeactivateCommand(ScriptLine* line) {

@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "core/error_report.h"
-#include "core/text_builder.h"
+#include "base/text_builder.h"
 #include "events/thread_state.h"
 #include "exec/execute_lines.h"
 #include "exec/option_words.h"

@@ -6,7 +6,7 @@
 
 #include "events/thread_state.h"
 #include "exec/prepare_args.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/error_level.h"
 #include "values/number_text.h"

@@ -1,7 +1,6 @@
 #include "commands/modal_dialog.h"
 
 #include "core/script_context.h"
-#include "core/single_instance.h"
 #include "events/message_pump.h"
 #include "events/thread_state.h"
 #include "gui/main_window.h"

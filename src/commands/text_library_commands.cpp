@@ -19,10 +19,10 @@
 #include "expr/native_call.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/line_construction.h"
 #include "loader/reader.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 

@@ -17,7 +17,7 @@
 #include "gui/tray_icon.h"
 #include "hotkeys/suspend.h"
 #include "loader/block_prep.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/script_line.h"
 #include "values/number_text.h"
 
@@ -49,6 +49,8 @@ ExecResult InvalidFirstParameter(ScriptLine* line) {
 }
 
 }  // namespace
+
+void SetPendingHotkeyDiscarder(void (*discard)()) { g_discardPendingHotkeys = discard; }
 
 ExecResult SleepCommand(ScriptLine* line) {
     int64_t delay = ArgToInteger(line, 0);

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "commands/process_commands.h"
 #include "core/error_report.h"
 #include "events/thread_state.h"
 #include "exec/prepare_args.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 #include "windows/command_support.h"
@@ -35,20 +36,12 @@ WinGetCmd ParseCmd(const wchar_t* word) {
     return WinGetCmd::None;
 }
 
+// The executable's file name, as the process commands find it.
 std::wstring ProcessNameOf(HWND window) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process) return std::wstring();
-    wchar_t path[MAX_PATH * 2];
-    DWORD size = MAX_PATH * 2;
     std::wstring name;
-    if (QueryFullProcessImageNameW(process, 0, path, &size)) {
-        std::wstring full(path, size);
-        const size_t slash = full.find_last_of(L"\\/");
-        name = slash == std::wstring::npos ? full : full.substr(slash + 1);
-    }
-    CloseHandle(process);
+    if (!pid || !FindProcess(std::to_wstring(pid).c_str(), &name)) return std::wstring();
     return name;
 }
 

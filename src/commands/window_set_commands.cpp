@@ -5,7 +5,7 @@
 
 #include "base/messages.h"
 #include "core/error_report.h"
-#include "core/parse_color.h"
+#include "base/parse_color.h"
 #include "events/thread_state.h"
 #include "events/wait_condition.h"
 #include "exec/prepare_args.h"

@@ -6,8 +6,8 @@
 #include "core/exit.h"
 #include "core/line_render.h"
 #include "core/script_context.h"
-#include "core/std_streams.h"
-#include "core/text_builder.h"
+#include "base/std_streams.h"
+#include "base/text_builder.h"
 #include "loader/script_line.h"
 
 namespace {

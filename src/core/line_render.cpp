@@ -1,6 +1,6 @@
 #include "core/line_render.h"
 
-#include "core/text_builder.h"
+#include "base/text_builder.h"
 #include "loader/command_table.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"

@@ -3,13 +3,15 @@
 #include <cwchar>
 #include <vector>
 
-#include "core/diagnostic_views.h"
+#include "app/diagnostic_views.h"
 #include "core/exit.h"
 #include "core/script_context.h"
 #include "events/message_pump.h"
 #include "events/script_timers.h"
-#include "input/hook_settings.h"
-#include "loader/labels.h"
+#include "hotkeys/hotkey_apply.h"
+#include "input/hook.h"
+#include "input/key_history.h"
+#include "names/labels.h"
 #include "events/message_monitors.h"
 #include "events/scheduler.h"
 #include "events/thread_state.h"
@@ -25,19 +27,6 @@ bool OfferSentMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, L
     const ThreadState& thread = CurrentThread();
     if (thread.DispatchingMessage && thread.DispatchedMsg == message) return false;
     return RunMessageMonitor(window, message, wParam, lParam, nullptr, result);
-}
-
-// Until hotkeys exist their list is the bare header.
-size_t RenderHotkeysView(wchar_t* buffer, size_t room) {
-    static const wchar_t header[] =
-        L"Type\tOff?\tRunning\tName\r\n"
-        L"-------------------------------------------------------------------\r\n";
-    if (!room) return 0;
-    size_t length = wcslen(header);
-    if (length >= room) length = room - 1;
-    wmemcpy(buffer, header, length);
-    buffer[length] = L'\0';
-    return length;
 }
 
 // The modifier keys down now, by their key names.
@@ -80,7 +69,11 @@ size_t RenderKeyHistory(wchar_t* buffer, size_t room) {
     wchar_t modifiers[64];
     ModifiersDownNow(modifiers, 64);
     fields.Modifiers = modifiers;
-    return RenderKeyHistoryView(fields, nullptr, HookConfig().KeyHistorySize > 0, buffer, room);
+    fields.KeybdHookInstalled = KeyboardHookActive();
+    fields.MouseHookInstalled = MouseHookActive();
+    static wchar_t table[DiagnosticViewChars];
+    KeyHistoryText(table, DiagnosticViewChars);
+    return RenderKeyHistoryView(fields, table, KeyHistoryExists(), buffer, room);
 }
 
 void RenderView(int view, wchar_t* buffer, size_t room) {
@@ -89,7 +82,7 @@ void RenderView(int view, wchar_t* buffer, size_t room) {
     switch (view) {
         case ViewLines: RenderLinesView(buffer, room); break;
         case ViewVariables: RenderVariablesView(buffer, room); break;
-        case ViewHotkeys: RenderHotkeysView(buffer, room); break;
+        case ViewHotkeys: ListHotkeysText(buffer, room); break;
         case ViewKeyHistory: RenderKeyHistory(buffer, room); break;
         default: break;
     }

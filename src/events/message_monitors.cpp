@@ -7,7 +7,7 @@
 #include "expr/builtin_functions.h"
 #include "expr/native_call.h"
 #include "gui/main_window.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/script_line.h"
 
 namespace {

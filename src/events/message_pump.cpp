@@ -16,7 +16,7 @@
 #include "exec/execute_lines.h"
 #include "expr/builtin_functions.h"
 #include "gui/main_window.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 
 namespace {
 

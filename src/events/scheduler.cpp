@@ -8,7 +8,7 @@
 #include "events/thread_limits.h"
 #include "gui/main_window.h"
 #include "gui/tray_icon.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/script_line.h"
 #include "values/error_level.h"
 #include "values/script_var.h"

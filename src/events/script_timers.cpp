@@ -13,7 +13,7 @@
 #include "exec/prepare_args.h"
 #include "gui/tray_icon.h"
 #include "loader/block_prep.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/script_line.h"
 #include "values/number_text.h"
 

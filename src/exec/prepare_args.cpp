@@ -8,7 +8,7 @@
 #include "core/error_report.h"
 #include "expr/evaluate.h"
 #include "loader/arg_refs.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/number_text.h"
 #include "values/script_var.h"

@@ -9,8 +9,8 @@
 #include "base/messages.h"
 #include "expr/builtin_functions.h"
 #include "expr/token_helpers.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
+#include "names/functions.h"
+#include "names/labels.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
 

@@ -9,7 +9,7 @@
 #include "core/error_report.h"
 #include "expr/compile_internal.h"
 #include "expr/expr_compiler.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
 

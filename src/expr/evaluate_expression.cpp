@@ -17,8 +17,8 @@
 #include "expr/evaluate.h"
 #include "expr/evaluator_internal.h"
 #include "loader/arg_refs.h"
-#include "loader/functions.h"
-#include "loader/scopes.h"
+#include "names/functions.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 

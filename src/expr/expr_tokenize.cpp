@@ -7,7 +7,7 @@
 #include "core/arena.h"
 #include "core/error_report.h"
 #include "expr/compile_internal.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/reader.h"
 #include "values/script_var.h"
 #include "values/value_settings.h"

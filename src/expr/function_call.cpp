@@ -19,7 +19,7 @@
 #include "expr/evaluator_internal.h"
 #include "expr/token_call.h"
 #include "loader/arg_refs.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 

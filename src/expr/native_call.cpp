@@ -6,7 +6,7 @@
 #include "expr/evaluate.h"
 #include "expr/evaluator_internal.h"
 #include "expr/expr_token.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
 

@@ -9,13 +9,12 @@
 #include "core/error_report.h"
 #include "core/exit.h"
 #include "core/script_context.h"
-#include "core/single_instance.h"
 #include "events/message_pump.h"
 #include "events/thread_state.h"
 #include "gui/tray_icon.h"
 #include "gui/tray_settings.h"
 #include "hotkeys/hotkey_settings.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 
 namespace {
 

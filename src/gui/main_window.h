@@ -9,6 +9,12 @@
 
 #include <cstddef>
 
+// The notification message a newer copy posts to the older one's main window; wParam is the
+// request (the main window handles them as messages of these numbers), lParam 0.
+constexpr UINT MsgInstanceNotify = 0x44;
+constexpr WPARAM InstanceRestartRequest = 1030;  // the old copy exits with reason Reload
+constexpr WPARAM InstanceReplaceRequest = 1031;  // the old copy exits with reason Single
+
 // The program's own messages to the main window.
 constexpr UINT MsgHotkeyFired = 0x400;      // hook hotkey, wParam the hotkey id
 constexpr UINT MsgHotstringEvent = 0x401;

@@ -27,6 +27,7 @@ struct HotkeySettings {
     bool MaxThreadsBuffer = false;
     HotkeyCriteria Current;
     std::vector<ScriptLine*> IfExpressions;  // the #If lines, by expression index
+    std::vector<const wchar_t*> IfExpressionTexts;  // their texts as written (the Hotkey command's "If" form)
     // Hotstring defaults.
     std::wstring HotstringEndChars = L"-()[]{}:;'\"/\\,.?!\n \t";
     bool HotstringMouseReset = true;

@@ -2,6 +2,8 @@
 // What other modules may know of the keyboard and mouse hooks: whether each is installed,
 // and the hook's idea of the modifier keys. The hook thread owns this state; these reads
 // are of single aligned words and need no lock.
+#include <cstdint>
+
 #include "input/modifiers.h"
 
 bool KeyboardHookActive();
@@ -18,3 +20,8 @@ SidedMods HookPhysicalMods();
 // The modifiers the hook believes down but `systemState` (GetAsyncKeyState) reports up
 // were released while the hook missed it: they are removed from its sets.
 void HookForgetMissedReleases(SidedMods systemState);
+
+// A prefix key of a combination hotkey is down.
+bool HookPrefixIsDown();
+// The hook's physical state of a key (keyboard keys and mouse buttons).
+bool HookPhysicalKeyDown(uint8_t vk);

@@ -31,3 +31,6 @@ void HookForgetMissedReleases(SidedMods systemState) {
     hook.PhysicalKeys[VK_CONTROL] = (physical & ModCtrlEither) ? 0x80 : 0;
     hook.PhysicalKeys[VK_MENU] = (physical & ModAltEither) ? 0x80 : 0;
 }
+
+bool HookPrefixIsDown() { return Hook().CurrentPrefix != nullptr; }
+bool HookPhysicalKeyDown(uint8_t vk) { return (Hook().PhysicalKeys[vk] & 0x80) != 0; }

@@ -11,8 +11,8 @@
 #include "core/error_report.h"
 #include "loader/command_table.h"
 #include "loader/reader.h"
-#include "loader/scopes.h"
-#include "loader/scopes_internal.h"
+#include "names/scopes.h"
+#include "names/scopes_internal.h"
 #include "values/number_text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/error_report.h"
 #include "expr/expr_compiler.h"
 #include "loader/arg_refs.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/error_report.h"
 #include "loader/arg_refs.h"
 #include "loader/block_prep.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "values/number_text.h"
 
 namespace {

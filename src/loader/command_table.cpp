@@ -152,7 +152,7 @@ constexpr Row Rows[] = {
     {CmdGoto,                 {L"Goto",                 1, 1,  Legacy(1),     {}},                 NoVars, RunByLineExecutor},
     {CmdGosub,                {L"Gosub",                1, 1,  Legacy(1),     {}},                 NoVars, RunByLineExecutor},
     {CmdOnExit,               {L"OnExit",               0, 2,  Legacy(2),     {}},                 NoVars, OnExitCommand},
-    {CmdHotkey,               {L"Hotkey",               1, 3,  Legacy(3),     {}},                 NoVars},
+    {CmdHotkey,               {L"Hotkey",               1, 3,  Legacy(3),     {}},                 NoVars, HotkeyCommand},
     {CmdSetTimer,             {L"SetTimer",             1, 3,  Legacy(3),     {3}},                NoVars, SetTimerCommand},
     {CmdCritical,             {L"Critical",             0, 1,  Legacy(1),     {}},                 NoVars, CriticalCommand},
     {CmdThread,               {L"Thread",               1, 3,  Legacy(3),     {2, 3}},             NoVars, ThreadCommand},

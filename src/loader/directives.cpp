@@ -171,6 +171,7 @@ DirectiveResult IfDirective(const DirectiveParts& d) {
     hotkeys.IfExpressions.push_back(line);
     const wchar_t* title = ScriptArena().CopyText(d.Param, ptrdiff_t(d.ParamLength));
     if (!title) return DirectiveResult::Fail;
+    hotkeys.IfExpressionTexts.push_back(title);
     hotkeys.Current.Type = CriteriaType::IfExpression;
     hotkeys.Current.Title = title;
     hotkeys.Current.Text = L"";

@@ -9,7 +9,7 @@
 #include "core/script_context.h"
 #include "hotkeys/hotkey_settings.h"
 #include "loader/block_prep.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/line_list.h"
 #include "loader/loader_targets.h"
 #include "loader/reader.h"

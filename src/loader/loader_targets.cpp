@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "core/script_context.h"
+#include "hotkeys/hotkey_defs.h"
 #include "input/key_names.h"
 #include "loader/command_table.h"
 #include "loader/directives.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
+#include "names/functions.h"
+#include "names/labels.h"
 #include "loader/line_construction.h"
 #include "loader/script_line.h"
 
@@ -63,15 +64,27 @@ public:
         return last && last->Command == CmdIfWinActive;
     }
 
-    // Hotkeys, hotstrings and key names are not recognised yet: such lines reach line
-    // construction like any other.
-    bool IsValidHotkeyName(const wchar_t*, size_t) override { return false; }
-    int FindHotkey(const wchar_t*, size_t, bool*) override { return -1; }
-    bool HotkeyHasVariantForCurrentCriteria(int) override { return false; }
-    void SetHotkeyAltTabAction(int, uint16_t) override {}
-    bool AddHotkeyVariant(int, bool) override { return false; }
-    ExecResult CreateHotkey(const wchar_t*, size_t, uint16_t) override { return ExecResult::Ok; }
-    uint16_t AltTabActionOf(const wchar_t*, size_t) override { return 0; }
+    bool IsValidHotkeyName(const wchar_t* name, size_t) override { return ParseHotkeyName(name, nullptr, false, nullptr); }
+    int FindHotkey(const wchar_t* name, size_t, bool* passThrough) override {
+        HotkeyDef* hotkey = FindHotkeyByKeys(name, passThrough);
+        return hotkey ? int(hotkey->Id) : -1;
+    }
+    bool HotkeyHasVariantForCurrentCriteria(int hotkey) override {
+        HotkeyDef* found = HotkeyAt(hotkey);
+        return found && FindVariantForCurrentCriteria(*found);
+    }
+    void SetHotkeyAltTabAction(int hotkey, uint16_t action) override {
+        if (HotkeyDef* found = HotkeyAt(hotkey)) found->AltTabAction = action;
+    }
+    bool AddHotkeyVariant(int hotkey, bool passThrough) override {
+        HotkeyDef* found = HotkeyAt(hotkey);
+        return found && AppendVariant(*found, LastLabel(), passThrough);
+    }
+    ExecResult CreateHotkey(const wchar_t* name, size_t, uint16_t altTabAction) override {
+        return ::CreateHotkey(altTabAction, LastLabel(), name, NameHasPassThrough(name), false, nullptr) ? ExecResult::Ok
+                                                                                                        : ExecResult::Fail;
+    }
+    uint16_t AltTabActionOf(const wchar_t* word, size_t length) override { return AltTabActionOfWord(word, length); }
     ExecResult CreateHotstring(const wchar_t*, size_t, const wchar_t*, size_t, const wchar_t*, size_t, bool) override {
         return ExecResult::Ok;
     }

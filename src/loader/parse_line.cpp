@@ -11,11 +11,11 @@
 #include "core/error_report.h"
 #include "core/script_context.h"
 #include "loader/arg_refs.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/line_construction.h"
 #include "loader/line_construction_internal.h"
 #include "loader/reader.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/arena.h"
 #include "exec/prepare_args.h"
 #include "expr/token_call.h"
-#include "loader/functions.h"
-#include "loader/scopes.h"
+#include "names/functions.h"
+#include "names/scopes.h"
 #include "values/script_var.h"
 
 namespace {

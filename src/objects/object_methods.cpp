@@ -7,7 +7,7 @@
 #include <new>
 
 #include "core/arena.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "objects/object.h"
 #include "values/script_var.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "objects/regex.h"
 #include "windows/window_search.h"
 

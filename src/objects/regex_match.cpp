@@ -7,8 +7,8 @@
 
 #include "events/thread_state.h"
 #include "expr/token_call.h"
-#include "loader/functions.h"
-#include "loader/scopes.h"
+#include "names/functions.h"
+#include "names/scopes.h"
 #include "objects/object.h"
 #include "objects/regex_internal.h"
 #include "values/error_level.h"

@@ -1,7 +1,8 @@
 #pragma once
 // The names that denote built-in variables: read-only variables whose text a routine
-// produces on demand (A_ names and a few others), and the clipboard variables. The
-// variable lists (loader/scopes) ask here what kind of record a new name becomes and
+// produces on demand (A_ names and a few others), and the clipboard variables. The modules
+// that own the values register the variables; this module keeps the register. The
+// variable lists (names/scopes) ask here what kind of record a new name becomes and
 // which names are always global.
 #include <cstddef>
 
@@ -22,6 +23,16 @@ BuiltInVarInfo LookupBuiltInVar(const wchar_t* name, size_t length);
 // commands share with every function).
 bool IsBuiltInVariableName(const wchar_t* name, size_t length);
 
-// The loop index variable (A_Index), whose value a command may take as the thread's number
-// instead of parsing the text it formats.
-bool IsLoopIndexVar(const ScriptVar& var);
+// A built-in variable: its name as scripts write it (any case matches) and the getter that
+// produces its text (values/builtin_var_text.h has the helpers getters share).
+struct BuiltInVarRow {
+    const wchar_t* Name;
+    BuiltInGetter Getter;
+};
+
+// The module that owns a value registers its variables in its Register...Variables
+// function, which start-up calls before the script is loaded. A name registered again gets
+// the new getter (a placeholder answered here until its owner exists is replaced that way).
+void RegisterBuiltInVars(const BuiltInVarRow* rows, size_t count);
+template <size_t N>
+void RegisterBuiltInVars(const BuiltInVarRow (&rows)[N]) { RegisterBuiltInVars(rows, N); }

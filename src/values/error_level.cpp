@@ -1,6 +1,6 @@
 #include "values/error_level.h"
 
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "values/script_var.h"
 
 namespace {

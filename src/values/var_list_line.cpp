@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/text_builder.h"
+#include "base/text_builder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/arena.h"
 #include "loader/arg_refs.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/script_context.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
-#include "loader/labels.h"
+#include "names/labels.h"
 #include "loader/line_construction.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"

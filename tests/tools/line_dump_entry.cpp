@@ -3,8 +3,8 @@
 // running it.
 #include <windows.h>
 
-#include "core/startup.h"
-#include "core/std_streams.h"
+#include "app/startup.h"
+#include "base/std_streams.h"
 #include "support/line_dump.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // output to a recorder and prints what it recorded instead of running anything.
 #include <windows.h>
 
-#include "core/startup.h"
-#include "core/std_streams.h"
+#include "app/startup.h"
+#include "base/std_streams.h"
 #include "loader/load_script.h"
 #include "support/recording_targets.h"
 

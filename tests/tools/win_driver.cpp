@@ -21,6 +21,7 @@
 //   start [ARGS...]        starts another copy without waiting
 //   sleep MS
 //   classes                prints the class of every window (for finding out what to test)
+//   edittext TITLE         prints the text of the first Edit control of the window TITLE
 //   tray [N]               prints "tray icons: COUNT" (Wine's own tray-icon windows),
 //                          after waiting up to 5 s for the count to become N
 // A step that cannot be carried out prints "driver: ..." and the tool goes on.
@@ -249,6 +250,19 @@ void RunStep(const std::vector<std::wstring>& words) {
             count = TrayIconCount();
         }
         Print(L"tray icons: %d\n", count);
+    } else if (step == L"edittext") {
+        // edittext TITLE...: the text of the first Edit control of the window titled TITLE.
+        std::wstring title;
+        for (size_t i = 1; i < words.size(); ++i) title += (i > 1 ? L" " : L"") + words[i];
+        HWND window = FindWindowW(nullptr, title.c_str());
+        HWND edit = window ? FindWindowExW(window, nullptr, L"Edit", nullptr) : nullptr;
+        if (!edit) {
+            Print(L"driver: no edit control in \"%s\"\n", title.c_str());
+            return;
+        }
+        wchar_t text[4096] = {};
+        SendMessageTimeoutW(edit, WM_GETTEXT, 4096, LPARAM(text), SMTO_NORMAL, 5000, nullptr);
+        Print(L"edit text: [%s]\n", text);
     } else if (step == L"classes") {
         EnumWindows(PrintClass, 0);
     } else {

@@ -12,9 +12,9 @@
 #include "core/arena.h"
 #include "core/script_context.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/reader.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "values/script_var.h"
 
 std::vector<std::wstring>& CapturedErrorReports();

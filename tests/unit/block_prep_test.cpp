@@ -14,8 +14,8 @@
 #include "loader/arg_refs.h"
 #include "loader/block_prep.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
+#include "names/functions.h"
+#include "names/labels.h"
 #include "loader/script_line.h"
 
 std::vector<std::wstring>& CapturedErrorReports();

@@ -17,9 +17,9 @@
 
 #include "core/script_context.h"
 #include "events/thread_state.h"
-#include "loader/functions.h"
-#include "loader/labels.h"
-#include "loader/scopes.h"
+#include "names/functions.h"
+#include "names/labels.h"
+#include "names/scopes.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
 #include "values/value_settings.h"

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "core/command_line.h"
-#include "core/script_identity.h"
+#include "app/command_line.h"
+#include "app/script_identity.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // variables of the current function and the globals, and the key-history view's
 // script-information header and footer. Every renderer is also fed buffers too small for
 // its text, with a guard region behind them.
-#include "core/diagnostic_views.h"
+#include "app/diagnostic_views.h"
 
 #include <windows.h>
 
@@ -20,8 +20,8 @@
 #include "events/thread_state.h"
 #include "exec/execute_lines.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
-#include "loader/scopes.h"
+#include "names/functions.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"
 #include "values/value_settings.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/script_identity.h"
+#include "app/script_identity.h"
 #include "loader/script_source.h"
 
 namespace {

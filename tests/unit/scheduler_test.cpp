@@ -10,7 +10,7 @@
 #include "events/thread_limits.h"
 #include "events/thread_state.h"
 #include "exec/execute_lines.h"
-#include "loader/scopes.h"
+#include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/error_level.h"
 #include "values/script_var.h"

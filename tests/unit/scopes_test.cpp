@@ -1,7 +1,7 @@
 // Function definitions and scopes: headers and parameters, the function list, the scope
 // rules at load time and run time, declarations with their initialisers, the variable
 // lists (growth, the secondary list and its merge) and names built at run time.
-#include "loader/scopes.h"
+#include "names/scopes.h"
 
 #include <windows.h>
 
@@ -19,7 +19,7 @@
 #include "core/script_context.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
-#include "loader/functions.h"
+#include "names/functions.h"
 #include "loader/reader.h"
 #include "loader/script_line.h"
 #include "values/script_var.h"

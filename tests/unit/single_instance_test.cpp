@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/single_instance.h"
+#include "app/single_instance.h"
 
 namespace {
 

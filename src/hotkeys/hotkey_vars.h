@@ -1,0 +1,3 @@
+#pragma once
+// A_ThisHotkey, A_PriorHotkey, A_TimeSinceThisHotkey, A_TimeSincePriorHotkey, A_EndChar.
+void RegisterHotkeyVariables();
