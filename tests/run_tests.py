@@ -25,6 +25,7 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
                   focusscript         the same for the script's main window (shown by the script)
                   waitfile NAME [S]   until the script has written NAME beside its executable
                   xdo ARGS...         run xdotool with ARGS
+                  type TEXT           type TEXT exactly as written (spaces and all)
                   sleep MS
                   driver STEP         one win_driver step, its output printed
   NAME.keys.out what the key steps print (empty when absent)
@@ -140,6 +141,9 @@ def run_process(cmd, env, timeout, beside=None, cwd=None):
 
 def normalise(data: bytes, script_dir_win: str, source_dir_win: str = "") -> str:
     text = data.decode("utf-8", errors="replace").replace("\r\n", "\n")
+    # Wine's notice when a file dialog reads the Z: drive's volume label: not the program's.
+    text = "".join(l for l in text.splitlines(keepends=True)
+                   if not l.startswith("wine: Read access denied for device"))
     if script_dir_win:
         text = text.replace(script_dir_win, "%SCRIPTDIR%")
     if source_dir_win:
@@ -463,6 +467,8 @@ class Runner:
                         out.append(f"keys: {name} did not appear")
                 elif step == "xdo":
                     xdo(*rest.split())
+                elif step == "type":
+                    xdo("type", "--delay", "40", "--", rest)
                 elif step == "sleep":
                     time.sleep(int(rest) / 1000)
                 elif step == "driver":

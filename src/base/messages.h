@@ -36,6 +36,10 @@
     X(BetweenWithoutAnd, L"BETWEEN requires the word AND.")                                              \
     X(IfWinWithoutHash, L"IfWin should be #IfWin.")                                                      \
     X(LinkFault, L"Q") /* a link the loader guarantees is missing: a fault in the loader */              \
+    /* Included files */                                                                                 \
+    X(IncludeCannotOpen, L"#Include file \"%s\" cannot be opened.") /* a format: %s is the file */          \
+    X(IncludeNestingTooDeep, L"#Include nesting too deep.")                                              \
+    X(TooManyIncludeFiles, L"Too many #Include files.")                                                  \
     /* Labels and jumps */                                                                               \
     X(TargetLabelMissing, L"Target label does not exist.")                                               \
     /* Windows and controls */                                                                           \

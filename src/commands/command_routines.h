@@ -151,6 +151,15 @@ ExecResult FileAppendCommand(ScriptLine* line);
 // message_box.cpp: MsgBox [, Options, Title, Text, Timeout], or MsgBox, Text.
 ExecResult MsgBoxCommand(ScriptLine* line);
 
+// input_box.cpp: InputBox, OutputVar [, Title, Prompt, HIDE, Width, Height, X, Y, Font,
+// Timeout, Default].
+ExecResult InputBoxCommand(ScriptLine* line);
+
+// file_dialogs.cpp: FileSelectFile, OutputVar [, Options, RootDir\Filename, Prompt, Filter];
+// FileSelectFolder, OutputVar [, StartingFolder, Options, Prompt].
+ExecResult FileSelectFileCommand(ScriptLine* line);
+ExecResult FileSelectFolderCommand(ScriptLine* line);
+
 // process_commands.cpp: starting programs, waiting for them, acting on running processes.
 ExecResult RunCommand(ScriptLine* line);
 ExecResult RunWaitCommand(ScriptLine* line);

@@ -8,6 +8,7 @@
 #include "commands/launch_program.h"
 #include "core/error_report.h"
 #include "events/message_pump.h"
+#include "events/wait_condition.h"
 #include "events/thread_state.h"
 #include "commands/command_routines.h"
 #include "values/error_level.h"
@@ -61,8 +62,9 @@ const wchar_t* FileNamePart(const wchar_t* path) {
     return name;
 }
 
-// Waits by pumping until `done` holds, testing about every ProcessPollMs; a negative
-// `timeoutMs` waits for ever. True when the condition came to hold.
+// Process Wait and WaitClose look for the process about every ProcessPollMs (a snapshot of
+// every process is too costly for each pump tick); a negative `timeoutMs` waits for ever.
+// True when the condition came to hold.
 template <typename Condition>
 bool PumpUntil(Condition done, int64_t timeoutMs) {
     const DWORD start = GetTickCount();
@@ -198,7 +200,7 @@ ExecResult RunProgram(ScriptLine* line, RunWaits waits) {
         SetErrorLevelNumber(0);
         return ExecResult::Ok;
     }
-    (void)PumpUntil([process] { return ProcessHasEnded(process); }, -1);
+    (void)WaitForCondition([process] { return ProcessHasEnded(process); }, -1, line);
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
     CloseHandle(process);

@@ -35,7 +35,8 @@ std::wstring FromUtf8(std::string_view text) {
 }
 
 ExecResult CannotOpen(const std::wstring& name, const wchar_t* line) {
-    const std::wstring message = L"#Include file \"" + name + L"\" cannot be opened.";
+    std::wstring message = MessageText(Msg::IncludeCannotOpen);
+    message.replace(message.find(L"%s"), 2, name);
     return ReportLoadError(message.c_str(), line);
 }
 
@@ -83,11 +84,11 @@ bool TryIncludeLine(ReaderSession& session, const wchar_t* line, size_t n, ExecR
     }
     ScriptContext& script = Script();
     if (state->Depth >= MaxIncludeDepth) {
-        result = ReportLoadError(L"#Include nesting too deep.", line);
+        result = ReportLoadError(Msg::IncludeNestingTooDeep, line);
         return true;
     }
     if (script.FileNames.size() >= MaxTexts) {
-        result = ReportLoadError(L"Too many #Include files.", line);
+        result = ReportLoadError(Msg::TooManyIncludeFiles, line);
         return true;
     }
     const std::wstring name = state->Source->DisplayName(path);
