@@ -192,7 +192,11 @@ std::wstring HotstringReplacementText(const HotstringDef& h, CaseMode mode, wcha
         else if (mode == CaseMode::FirstCap && !replacement.empty())
             replacement[0] = wchar_t(std::towupper(replacement[0]));
         text += replacement;
-        if (!h.DropEndChar && h.NeedsEndChar && endChar) text += endChar;
+        if (!h.DropEndChar && h.NeedsEndChar && endChar) {
+            // The replacement is key-sequence text; the ending character is typed as itself.
+            if (!h.SendRaw) text += L"{Raw}";
+            text += endChar;
+        }
     }
     return text;
 }

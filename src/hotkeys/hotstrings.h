@@ -80,6 +80,6 @@ HotstringMatch MatchTypedChars(HotstringBuffer& buffer, const wchar_t* chars, si
 // Backspace: the last character goes.
 void HotstringBackspace(HotstringBuffer& buffer);
 
-// The text sent when `h` fires (always sent raw): backspaces, the replacement in the case
-// the abbreviation was typed in, then the ending character unless it is omitted.
+// The text sent when `h` fires (raw only with option R): backspaces, the replacement in the
+// case the abbreviation was typed in, then the ending character unless it is omitted.
 std::wstring HotstringReplacementText(const HotstringDef& h, CaseMode mode, wchar_t endChar);

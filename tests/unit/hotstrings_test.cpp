@@ -117,13 +117,15 @@ TEST(Hotstrings, the_buffer_keeps_the_newest_characters) {
 
 TEST(Hotstrings, replacement_text_backspaces_and_follows_the_typed_case) {
     HotstringDef btw = Make(L"btw", L"");
-    EXPECT_EQ(HotstringReplacementText(btw, CaseMode::AsTyped, L' '), L"\b\b\bby the way ");
-    EXPECT_EQ(HotstringReplacementText(btw, CaseMode::FirstCap, L' '), L"\b\b\bBy the way ");
-    EXPECT_EQ(HotstringReplacementText(btw, CaseMode::AllCaps, L'.'), L"\b\b\bBY THE WAY.");
+    EXPECT_EQ(HotstringReplacementText(btw, CaseMode::AsTyped, L' '), L"\b\b\bby the way{Raw} ");
+    EXPECT_EQ(HotstringReplacementText(btw, CaseMode::FirstCap, L' '), L"\b\b\bBy the way{Raw} ");
+    EXPECT_EQ(HotstringReplacementText(btw, CaseMode::AllCaps, L'.'), L"\b\b\bBY THE WAY{Raw}.");
     HotstringDef star = Make(L"btw", L"*");
     EXPECT_EQ(HotstringReplacementText(star, CaseMode::AsTyped, 0), L"\b\bby the way");
     HotstringDef omit = Make(L"btw", L"O");
     EXPECT_EQ(HotstringReplacementText(omit, CaseMode::AsTyped, L' '), L"\b\b\bby the way");
+    HotstringDef raw = Make(L"btw", L"R");
+    EXPECT_EQ(HotstringReplacementText(raw, CaseMode::AsTyped, L' '), L"\b\b\bby the way ");
     HotstringDef keep = Make(L"btw", L"B0");
-    EXPECT_EQ(HotstringReplacementText(keep, CaseMode::AsTyped, L' '), L"by the way ");
+    EXPECT_EQ(HotstringReplacementText(keep, CaseMode::AsTyped, L' '), L"by the way{Raw} ");
 }
