@@ -6,7 +6,8 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.err      expected standard error (empty when absent)
   NAME.code     expected exit code (0 when absent)
   NAME.args     the script's parameters, one per line
-  NAME.dialogs  expected message boxes, as logged by msgbox_watch (the test runs under it)
+  NAME.dialogs  expected message boxes, as logged by msgbox_watch (the test runs under it);
+                %NUMBER% stands for any number (a time measured in the run)
   NAME.answers  buttons to press in those message boxes, one per line
   NAME.leave    titles of message boxes the watcher leaves alone (they close at their time-out),
                 one per line
@@ -24,11 +25,12 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
                   focus TITLE         give X focus to the window titled TITLE (waits for it)
                   focusscript         the same for the script's main window (shown by the script)
                   waitfile NAME [S]   until the script has written NAME beside its executable
-                  xdo ARGS...         run xdotool with ARGS
+                  xdo ARGS...         run xdotool with ARGS (%FOCUSED% is the window focused last)
                   type TEXT           type TEXT exactly as written (spaces and all)
+                  waitwin TITLE       until a window titled TITLE exists (waitnowin: until none does)
                   sleep MS
                   driver STEP         one win_driver step, its output printed
-  NAME.keys.out what the key steps print (empty when absent)
+  NAME.keys.out what the key steps print (empty when absent; %NUMBER% as in .dialogs)
   NAME.identity a path relative to the packed executable's folder: the executable is packed to
                 present itself as that path (--identity), and the driver finds its main
                 window by that title
@@ -167,10 +169,10 @@ class Runner:
         self.env = env
 
     # ---------------------------------------------------------------- unit tests
-    def unit_tests(self, gtest_filter):
-        exe = self.win / "unit_tests.exe"
+    def unit_tests(self, gtest_filter, build="win", label="unit"):
+        exe = self.root / "build" / build / "unit_tests.exe"
         if not exe.exists():
-            return [Result("unit_tests", "fail", "unit_tests.exe was not built")]
+            return [Result(f"{label}: unit_tests", "fail", f"build/{build}/unit_tests.exe was not built")]
         cmd = ["wine", str(exe), "--gtest_color=no"]
         if gtest_filter:
             cmd.append(f"--gtest_filter={gtest_filter}")
@@ -185,10 +187,10 @@ class Runner:
                 detail = ""
                 if status == "fail":
                     detail = failure_excerpt(text, m.group(2))
-                results.append(Result("unit: " + m.group(2), status, detail))
+                results.append(Result(f"{label}: " + m.group(2), status, detail))
         if timed_out or (code != 0 and not any(r.status == "fail" for r in results)):
             tail = "\n".join(text.splitlines()[-30:]) + err.decode("utf-8", errors="replace")[-2000:]
-            results.append(Result("unit_tests", "fail", f"exit code {code}{' (timed out)' if timed_out else ''}\n{tail}"))
+            results.append(Result(f"{label}: unit_tests", "fail", f"exit code {code}{' (timed out)' if timed_out else ''}\n{tail}"))
         return results
 
     # ---------------------------------------------------------------- editor grammar
@@ -282,6 +284,11 @@ class Runner:
         docs = self.root / "build" / "doc-examples"
         return docs if docs in script.parents else self.root / "tests" / "scripts"
 
+    def test_name(self, script: Path) -> str:
+        base = self.base_of(script)
+        name = str(script.relative_to(base).with_suffix(""))
+        return "docs/" + name if base.name == "doc-examples" else name
+
     def run_script(self, script: Path) -> Result:
         base = self.base_of(script)
         rel = script.relative_to(base)
@@ -365,6 +372,9 @@ class Runner:
         if "keys" in driven:
             expected = side(".keys.out").read_text(encoding="utf-8") if side(".keys.out").exists() else ""
             actual = driven["keys"]
+            if "%NUMBER%" in expected and re.fullmatch(
+                    re.escape(expected).replace(re.escape("%NUMBER%"), r"\d+"), actual):
+                actual = expected
             if actual != expected:
                 if self.accept:
                     side(".keys.out").write_text(actual, encoding="utf-8")
@@ -374,6 +384,9 @@ class Runner:
         if dialogs_expected:
             actual = normalise(log.read_bytes(), script_dir, wine_path(script.parent)) if log.exists() else ""
             expected = side(".dialogs").read_text(encoding="utf-8")
+            if "%NUMBER%" in expected and re.fullmatch(
+                    re.escape(expected).replace(re.escape("%NUMBER%"), r"\d+"), actual):
+                actual = expected  # a number that varies from run to run (a measured time)
             if actual != expected:
                 if self.accept:
                     side(".dialogs").write_text(actual, encoding="utf-8")
@@ -429,6 +442,7 @@ class Runner:
         """Runs the host-side key steps; returns what they printed."""
         out = []
         helpers = []
+        focused = ""
         deadline = time.monotonic() + timeout
         xdo = lambda *args: subprocess.run(["xdotool", *args], env=self.env, stdout=subprocess.PIPE,
                                            stderr=subprocess.DEVNULL, timeout=max(1.0, deadline - time.monotonic()))
@@ -458,6 +472,7 @@ class Runner:
                         continue
                     xdo("windowactivate", "--sync", found)
                     xdo("windowfocus", "--sync", found)
+                    focused = found
                 elif step == "waitfile":
                     name, _, secs = rest.partition(" ")
                     limit = time.monotonic() + (float(secs) if secs else 15.0)
@@ -465,8 +480,18 @@ class Runner:
                         time.sleep(0.05)
                     if not (exe_dir / name).exists():
                         out.append(f"keys: {name} did not appear")
+                elif step in ("waitwin", "waitnowin"):
+                    # Until a window titled REST exists (or no longer does).
+                    pattern = "^" + re.escape(rest) + "$"
+                    want = step == "waitwin"
+                    while time.monotonic() < deadline:
+                        if bool(xdo("search", "--name", pattern).stdout.split()) == want:
+                            break
+                        time.sleep(0.05)
+                    else:
+                        out.append(f"keys: {step} {rest} timed out")
                 elif step == "xdo":
-                    xdo(*rest.split())
+                    xdo(*[focused if word == "%FOCUSED%" else word for word in rest.split()])
                 elif step == "type":
                     xdo("type", "--delay", "40", "--", rest)
                 elif step == "sleep":
@@ -527,11 +552,16 @@ def main():
     try:
         scripts = runner.script_tests() + write_examples(root)
         if opts.filters:
-            scripts = [s for s in scripts if any(f in str(s) for f in opts.filters)]
+            # A filter matches the test's own name as reported (its path under the test folder,
+            # with "docs/" for the manual's examples), never the folders above it: "arch" must
+            # not select every test of a checkout under /work/wt/arch.
+            scripts = [s for s in scripts if any(f in runner.test_name(s) for f in opts.filters)]
             if "grammar" in opts.filters:
                 results += runner.grammar_tests()
         else:
             results += runner.unit_tests(opts.unit_filter)
+            # The same tests built with assertions on (./zorbin build --debug).
+            results += runner.unit_tests(opts.unit_filter, "win-debug", "unit (assertions)")
             results += runner.grammar_tests()
         launchers = runner.launcher_tests()
         if opts.filters:

@@ -175,7 +175,7 @@ void InstallHotkeys() {
         ApplyAllHotkeys();
     });
     SetPendingHotkeyDiscarder(DiscardPendingHotkeys);
-    MainWindowLinks().EvaluateIfExpression = [](WPARAM index) { return LRESULT(EvaluateIfExpression(size_t(index))); };
+    SetIfExpressionEvaluator([](WPARAM index) { return LRESULT(EvaluateIfExpression(size_t(index))); });
     AddEndProcessStep(EndStage::Hotkeys, [](int) { UnregisterAllHotkeys(); });
 }
 

@@ -51,6 +51,11 @@ HANDLE g_mouseMutex = nullptr;
 HWND g_lastHistoryWindow = nullptr;
 volatile DWORD g_lastHookEventTick = 0;
 uint8_t g_toggleCaps = 7, g_toggleNum = 7, g_toggleScroll = 7;  // not forced
+// The time each event's decision took (performance-counter ticks), for the benchmark: a
+// fixed ring, written only by the hook thread.
+constexpr int DecisionTimeSlots = 65536;
+int64_t g_decisionTicks[DecisionTimeSlots];
+volatile LONG g_decisionCount = 0;
 
 // ---- the hook's questions to the hotkeys ----
 
@@ -72,6 +77,19 @@ void SendKey(const HookSend& send) {
     input.ki.dwFlags = (send.Up ? KEYEVENTF_KEYUP : 0) | ((sc & 0x100) ? KEYEVENTF_EXTENDEDKEY : 0);
     input.ki.dwExtraInfo = send.Marker;
     SendInput(1, &input, sizeof input);
+}
+
+SidedMods SystemModifiers() {
+    SidedMods mods = 0;
+    if (GetAsyncKeyState(VK_LCONTROL) & 0x8000) mods |= ModLCtrl;
+    if (GetAsyncKeyState(VK_RCONTROL) & 0x8000) mods |= ModRCtrl;
+    if (GetAsyncKeyState(VK_LMENU) & 0x8000) mods |= ModLAlt;
+    if (GetAsyncKeyState(VK_RMENU) & 0x8000) mods |= ModRAlt;
+    if (GetAsyncKeyState(VK_LSHIFT) & 0x8000) mods |= ModLShift;
+    if (GetAsyncKeyState(VK_RSHIFT) & 0x8000) mods |= ModRShift;
+    if (GetAsyncKeyState(VK_LWIN) & 0x8000) mods |= ModLWin;
+    if (GetAsyncKeyState(VK_RWIN) & 0x8000) mods |= ModRWin;
+    return mods;
 }
 
 // A modifier the hook believes down that the system reports up was released while the
@@ -101,6 +119,8 @@ LRESULT Process(HHOOK hook, int code, WPARAM wParam, LPARAM lParam, HookEvent& e
     HookTables* tables = g_active;
     if (!tables) return CallNextHookEx(hook, code, wParam, lParam);
     if (!event.Mouse && !IsEventMarker(event.ExtraInfo)) ForgetStuckModifiers(event.Vk);
+    // Without a keyboard hook nobody tracks the modifiers: ask the system.
+    if (event.Mouse && !g_keyboardHook) state.LogicalMods = state.LogicalModsForHotkeys = SystemModifiers();
 
     KeyHistoryEntry* entry = NextKeyHistoryEntry(now);
     if (entry) {
@@ -126,7 +146,12 @@ LRESULT Process(HHOOK hook, int code, WPARAM wParam, LPARAM lParam, HookEvent& e
     queries.KeyboardHookInstalled = g_keyboardHook != nullptr;
     queries.MenuMaskKey = HookConfig().MenuMaskKey;
     if ((state.LogicalMods & ModRAlt) || event.Vk == VK_RMENU) queries.LayoutHasAltGr = ForegroundLayoutUsesAltGr();
+    LARGE_INTEGER before, after;
+    QueryPerformanceCounter(&before);
     const HookOutcome outcome = DecideHookEvent(*tables, state, event, queries);
+    QueryPerformanceCounter(&after);
+    g_decisionTicks[g_decisionCount % DecisionTimeSlots] = after.QuadPart - before.QuadPart;
+    InterlockedIncrement(&g_decisionCount);
     if (entry) entry->EventKind = outcome.HistoryType;
     if (outcome.ResetKeyboard) ClearKeyboardHookState(tables, state, 0, false);
     for (int i = 0; i < outcome.SendCount; ++i) SendKey(outcome.Sends[i]);
@@ -184,44 +209,14 @@ LRESULT CALLBACK MouseProc(int code, WPARAM wParam, LPARAM lParam) {
     event.Mouse = true;
     event.Injected = (m.flags & LLMHF_INJECTED) != 0;
     event.ExtraInfo = m.dwExtraInfo;
-    switch (wParam) {
-        case WM_LBUTTONDOWN: case WM_LBUTTONUP: event.Vk = VK_LBUTTON; event.Up = wParam == WM_LBUTTONUP; break;
-        case WM_RBUTTONDOWN: case WM_RBUTTONUP: event.Vk = VK_RBUTTON; event.Up = wParam == WM_RBUTTONUP; break;
-        case WM_MBUTTONDOWN: case WM_MBUTTONUP: event.Vk = VK_MBUTTON; event.Up = wParam == WM_MBUTTONUP; break;
-        case WM_XBUTTONDOWN: case WM_XBUTTONUP: case WM_NCXBUTTONDOWN: case WM_NCXBUTTONUP:
-            event.Vk = HIWORD(m.mouseData) == 1 ? VK_XBUTTON1 : VK_XBUTTON2;
-            event.Up = wParam == WM_XBUTTONUP || wParam == WM_NCXBUTTONUP;
-            break;
-        case WM_MOUSEWHEEL:
-        case WM_MOUSEHWHEEL: {
-            const short delta = short(HIWORD(m.mouseData));
-            if (wParam == WM_MOUSEWHEEL) event.Vk = delta >= 0 ? VkWheelUp : VkWheelDown;
-            else event.Vk = delta >= 0 ? VkWheelRight : VkWheelLeft;
-            event.Sc = uint16_t((delta < 0 ? -delta : delta) / 120);
-            break;
-        }
-        case WM_MOUSEMOVE:
-        default:
-            if (!event.Injected) Hook().LastPhysicalInputTick = GetTickCount();
-            return CallNextHookEx(g_mouseHook, code, wParam, lParam);
+    if (!MouseEventFromMessage(wParam, m.mouseData, event)) {
+        if (!event.Injected) Hook().LastPhysicalInputTick = GetTickCount();
+        return CallNextHookEx(g_mouseHook, code, wParam, lParam);
     }
     return Process(g_mouseHook, code, wParam, lParam, event);
 }
 
 // ---- the thread ----
-
-SidedMods SystemModifiers() {
-    SidedMods mods = 0;
-    if (GetAsyncKeyState(VK_LCONTROL) & 0x8000) mods |= ModLCtrl;
-    if (GetAsyncKeyState(VK_RCONTROL) & 0x8000) mods |= ModRCtrl;
-    if (GetAsyncKeyState(VK_LMENU) & 0x8000) mods |= ModLAlt;
-    if (GetAsyncKeyState(VK_RMENU) & 0x8000) mods |= ModRAlt;
-    if (GetAsyncKeyState(VK_LSHIFT) & 0x8000) mods |= ModLShift;
-    if (GetAsyncKeyState(VK_RSHIFT) & 0x8000) mods |= ModRShift;
-    if (GetAsyncKeyState(VK_LWIN) & 0x8000) mods |= ModLWin;
-    if (GetAsyncKeyState(VK_RWIN) & 0x8000) mods |= ModRWin;
-    return mods;
-}
 
 // Returns true when an installation failed.
 bool ChangeHooks(uint8_t desired, bool permanent) {
@@ -342,6 +337,14 @@ void CALLBACK WatchHooks(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 }  // namespace
+
+void HookDecisionTimes(const int64_t** ticks, int* count, int64_t* frequency) {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    *ticks = g_decisionTicks;
+    *count = g_decisionCount < DecisionTimeSlots ? int(g_decisionCount) : DecisionTimeSlots;
+    *frequency = f.QuadPart;
+}
 
 void SetActiveHooks(uint8_t desired, bool temporary) {
     if (!g_mainThreadId) g_mainThreadId = GetCurrentThreadId();
