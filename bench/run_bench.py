@@ -20,6 +20,7 @@ import time
 from pathlib import Path
 
 from idle import measure_idle
+from send_bench import measure_hotstrings, measure_send, print_send_figures
 
 # Iterations per workload (before --scale).
 WORKLOADS = {
@@ -201,6 +202,8 @@ def measure(bench, opts):
 
     figures["idle"] = measure_idle(bench)
     figures["window_search"] = measure_window_search(bench, opts)
+    figures["send"] = measure_send(bench)
+    figures["hotstrings"] = measure_hotstrings(bench)
 
     print(f"{'workload':<16} {'N':>9} " + " ".join(f"{e + ' ns/it':>15}" for e in ENGINES)
           + "   zrb/js  zrb/vbs  zrb/py")
@@ -223,6 +226,7 @@ def measure(bench, opts):
     if w:
         print(f"WinExist by title among {w['windows']} top-level windows: {w['zorbin_us']:.1f} us per call; "
               f"native EnumWindows + GetWindowText loop {w['native_us']:.1f} us ({w['ratio']:.2f}x)")
+    print_send_figures(figures["send"], figures["hotstrings"])
     if opts.json:
         text = json.dumps(figures, indent=2)
         if opts.json == "-":

@@ -50,7 +50,10 @@ bool RecognizeHotstring(const HookEvent& event, SidedMods mods) {
     SidedModsToKeyState(mods, keys);
     if (GetKeyState(VK_CAPITAL) & 1) keys[VK_CAPITAL] = 1;
     wchar_t chars[8];
-    const int count = ToUnicodeEx(event.Vk, event.Sc & 0xFF, keys, chars, 8, 0, layout);
+    // Flag 4: the translation leaves the system's keyboard state alone, so a dead key the
+    // user typed still combines with the next key in the application (systems that do not
+    // know the flag ignore it).
+    const int count = ToUnicodeEx(event.Vk, event.Sc & 0xFF, keys, chars, 8, 4, layout);
     if (count <= 0) return false;  // no character, or a dead key (its character comes with the next key)
     const HotstringMatch match = MatchTypedChars(g_buffer, chars, size_t(count > 2 ? 2 : count), foreground, Hotstrings(),
                                                  HotkeyConfig().HotstringEndChars, CriteriaHold);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "input/event_markers.h"
+#include "input/send_engine.h"
 
 namespace {
 
@@ -183,4 +184,14 @@ TEST(SendPlan, blind_prefix_and_click_detection) {
     EXPECT_FALSE(StartsBlind(L" {Blind}", 8));
     EXPECT_TRUE(MentionsClick(L"a{click}", 8));
     EXPECT_FALSE(MentionsClick(L"click", 5));
+}
+
+TEST(SendEngine, another_instances_keyboard_hook_is_told_by_its_mutex) {
+    // Script tests running meanwhile in the same Wine server may hold the mutexes too, so
+    // only the presence is asserted.
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, L"ZRB Keybd");
+    ASSERT_NE(mutex, nullptr);
+    // This process has no hook of its own: the mutex is another instance's.
+    EXPECT_TRUE(OtherInstanceHasKeyboardHook());
+    CloseHandle(mutex);
 }
