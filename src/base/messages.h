@@ -64,6 +64,7 @@
     X(InvalidHotkey, L"Invalid hotkey.")                                                                 \
     X(DuplicateHotkey, L"Duplicate hotkey.")                                                             \
     X(HotstringWithoutAbbreviation, L"This hotstring is missing its abbreviation.")                     \
+    X(HotstringTooLong, L"Hotstring max abbreviation length is 40.")                                   \
     X(HotkeyInsideFunction, L"Hotkeys/hotstrings are not allowed inside functions.")                     \
     X(MaxHotkeys, L"Max hotkeys.")                                                                       \
     X(NonexistentHotkey, L"Nonexistent hotkey.")                                                         \

@@ -225,3 +225,16 @@ ExecResult GuiCommand(ScriptLine* line);
 ExecResult GuiControlCommand(ScriptLine* line);
 // GuiControlGet, OutputVar [, [N:]SubCommand, ControlID, Param4]
 ExecResult GuiControlGetCommand(ScriptLine* line);
+
+// send_commands.cpp: the commands that send keys, lock-key states and BlockInput.
+ExecResult SendCommand(ScriptLine* line);
+ExecResult SendRawCommand(ScriptLine* line);
+ExecResult SendInputCommand(ScriptLine* line);
+ExecResult SendPlayCommand(ScriptLine* line);
+ExecResult SendEventCommand(ScriptLine* line);
+ExecResult ControlSendCommand(ScriptLine* line);
+ExecResult ControlSendRawCommand(ScriptLine* line);
+ExecResult BlockInputCommand(ScriptLine* line);
+ExecResult SetCapslockStateCommand(ScriptLine* line);
+ExecResult SetNumlockStateCommand(ScriptLine* line);
+ExecResult SetScrollLockStateCommand(ScriptLine* line);
