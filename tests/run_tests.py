@@ -314,6 +314,19 @@ class Runner:
         name = str(script.relative_to(base).with_suffix(""))
         return "docs/" + name if base.name == "doc-examples" else name
 
+    def run_script_once_more_if_killed(self, script: Path) -> Result:
+        """Runs a script test; when its process was killed from outside (SIGKILL, exit code
+        -9, not a time-out of ours), runs it once more and says so. Under a loaded Wine server
+        an unrelated process now and then dies that way; the second run must pass in full."""
+        result = self.run_script(script)
+        if result.status == "fail" and "exit code -9," in result.detail and "timed out" not in result.detail:
+            again = self.run_script(script)
+            again.detail = ("killed by SIGKILL on the first run; " + again.detail) if again.detail else ""
+            if again.status == "pass":
+                again.retried = True
+            return again
+        return result
+
     def run_script(self, script: Path) -> Result:
         base = self.base_of(script)
         rel = script.relative_to(base)
@@ -598,10 +611,10 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
             # The launcher tests take longest: started first, they overlap the script tests.
             launched = [pool.submit(runner.run_launcher, t) for t in launchers]
-            results += list(pool.map(runner.run_script, parallel))
+            results += list(pool.map(runner.run_script_once_more_if_killed, parallel))
             results += [f.result() for f in launched]
         for script in serial:
-            results.append(runner.run_script(script))
+            results.append(runner.run_script_once_more_if_killed(script))
     finally:
         # The prefix's desktop process may live on this display (it stays on the display of the
         # program that started it), and programs of the prefix hang once it is gone: the display
@@ -612,6 +625,9 @@ def main():
     passed = sum(r.status == "pass" for r in results)
     failed = [r for r in results if r.status == "fail"]
     skipped = [r for r in results if r.status == "skip"]
+    for r in results:
+        if getattr(r, "retried", False):
+            print(f"RERUN {r.name}: its first run was killed by SIGKILL from outside; the second passed")
     for r in skipped:
         print(f"SKIP {r.name}: {r.detail}")
     for r in failed:
