@@ -84,6 +84,11 @@ Number NumberOfVar(ScriptVar& var) {
 }
 
 Number NumberOfArg(const ScriptLine* line, int index) {
+    if (const int64_t* value = ArgIntegerValue(index)) {
+        Number number;
+        number.Integer = *value;
+        return number;
+    }
     if (ScriptVar* var = ArgVariable(index)) {
         // A built-in or clipboard variable's text was just fetched into the slot: it is not
         // produced a second time.
