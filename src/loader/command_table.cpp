@@ -233,7 +233,7 @@ constexpr Row Rows[] = {
     {CmdFileSelectFolder,     {L"FileSelectFolder",     1, 4,  LegacyOut(4),  {3}},                Vars({1}, {}), FileSelectFolderCommand},
     {CmdFileGetShortcut,      {L"FileGetShortcut",      1, 8,  LegacyOut(8),  {}},                 Vars({2, 3, 4, 5, 6, 7, 8}, {})},
     {CmdFileCreateShortcut,   {L"FileCreateShortcut",   2, 9,  Legacy(9),     {8, 9}},             NoVars},
-    {CmdIniRead,              {L"IniRead",              4, 5,  LegacyOut(4),  {}},                 Vars({1}, {}), IniReadCommand},
+    {CmdIniRead,              {L"IniRead",              2, 5,  LegacyOut(4),  {}},                 Vars({1}, {}), IniReadCommand},
     {CmdIniWrite,             {L"IniWrite",             4, 4,  Legacy(4),     {}},                 NoVars, IniWriteCommand},
     {CmdIniDelete,            {L"IniDelete",            2, 3,  Legacy(3),     {}},                 NoVars, IniDeleteCommand},
     {CmdRegRead,              {L"RegRead",              1, 5,  LegacyOut(5),  {}},                 Vars({1}, {}), RegReadCommand},
