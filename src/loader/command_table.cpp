@@ -214,7 +214,7 @@ constexpr Row Rows[] = {
     {CmdFileReadLine,         {L"FileReadLine",         3, 3,  LegacyOut(3),  {3}},                Vars({1}, {}), FileReadLineCommand},
     {CmdFileDelete,           {L"FileDelete",           1, 1,  Legacy(1),     {}},                 NoVars, FileDeleteCommand},
     {CmdFileRecycle,          {L"FileRecycle",          1, 1,  Legacy(1),     {}},                 NoVars, FileRecycleCommand},
-    {CmdFileRecycleEmpty,     {L"FileRecycleEmpty",     0, 1,  Legacy(1),     {}},                 NoVars},
+    {CmdFileRecycleEmpty,     {L"FileRecycleEmpty",     0, 1,  Legacy(1),     {}},                 NoVars, FileRecycleEmptyCommand},
     {CmdFileInstall,          {L"FileInstall",          2, 3,  Legacy(3),     {3}},                NoVars},
     {CmdFileCopy,             {L"FileCopy",             2, 3,  Legacy(3),     {3}},                NoVars, FileCopyCommand},
     {CmdFileMove,             {L"FileMove",             2, 3,  Legacy(3),     {3}},                NoVars, FileMoveCommand},
