@@ -215,7 +215,7 @@ constexpr Row Rows[] = {
     {CmdFileDelete,           {L"FileDelete",           1, 1,  Legacy(1),     {}},                 NoVars, FileDeleteCommand},
     {CmdFileRecycle,          {L"FileRecycle",          1, 1,  Legacy(1),     {}},                 NoVars, FileRecycleCommand},
     {CmdFileRecycleEmpty,     {L"FileRecycleEmpty",     0, 1,  Legacy(1),     {}},                 NoVars, FileRecycleEmptyCommand},
-    {CmdFileInstall,          {L"FileInstall",          2, 3,  Legacy(3),     {3}},                NoVars},
+    {CmdFileInstall,          {L"FileInstall",          2, 3,  Legacy(3),     {3}},                NoVars, FileInstallCommand},
     {CmdFileCopy,             {L"FileCopy",             2, 3,  Legacy(3),     {3}},                NoVars, FileCopyCommand},
     {CmdFileMove,             {L"FileMove",             2, 3,  Legacy(3),     {3}},                NoVars, FileMoveCommand},
     {CmdFileCopyDir,          {L"FileCopyDir",          2, 3,  Legacy(3),     {3}},                NoVars, FileCopyDirCommand},
