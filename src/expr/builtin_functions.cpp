@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t Unlimited = 10000;  // "any number": more than an expression can hold
 
 // One row per name. Rows pointing at BuiltInNotAvailable belong to modules not built yet
-// (native calls, file objects);
+// (native calls);
 // they are here so that the compiler checks their parameter counts from the start.
 // The terminating row has no name.
 constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
