@@ -97,6 +97,7 @@ struct Options {
     bool LabelGiven = false;
     int RangeMin = 0, RangeMax = 100;
     bool RangeGiven = false, Vertical = false;
+    int IconNumber = 0;  // a picture's icon in an executable or library
 };
 
 void Parse(const wchar_t* text, GuiControlType type, Options& o, std::vector<std::wstring>& words) {
@@ -152,6 +153,7 @@ void Parse(const wchar_t* text, GuiControlType type, Options& o, std::vector<std
         else if (!_wcsicmp(w, L"Check3") && type == GuiControlType::CheckBox) style(BS_AUTO3STATE);
         else if (!_wcsicmp(w, L"Smooth") && type == GuiControlType::Progress) style(PBS_SMOOTH);
         else if (!_wcsicmp(w, L"Vertical")) o.Vertical = set;
+        else if (StartsWithI(w, L"Icon") && iswdigit(w[4]) && type == GuiControlType::Picture) o.IconNumber = _wtoi(w + 4);
         else if (StartsWithI(w, L"Range")) {
             const wchar_t* rest = w + 5;
             wchar_t* end = nullptr;
@@ -328,8 +330,8 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     }
     if (w == INT32_MIN) {
         switch (type) {
-        case GuiControlType::Text:
-        case GuiControlType::Picture: w = Measure(window, text, 0).cx; break;
+        case GuiControlType::Text: w = Measure(window, text, 0).cx; break;
+        case GuiControlType::Picture: w = 0; break;  // the picture's own, once loaded
         case GuiControlType::Button: w = Measure(window, text, 0).cx + P + 2 * GetSystemMetrics(SM_CXEDGE) + 12; break;
         case GuiControlType::CheckBox:
         case GuiControlType::Radio: w = Measure(window, text, 0).cx + GetSystemMetrics(SM_CXMENUCHECK) + 6; break;
@@ -346,8 +348,8 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     }
     if (h == INT32_MIN) {
         switch (type) {
+        case GuiControlType::Picture: h = 0; break;
         case GuiControlType::Text:
-        case GuiControlType::Picture:
         case GuiControlType::CheckBox:
         case GuiControlType::Radio: h = Measure(window, text, o.W != INT32_MIN ? w : 0).cy; break;
         case GuiControlType::Button: h = Measure(window, text, o.W != INT32_MIN ? w : 0).cy + P + 2 + 4; break;
@@ -450,6 +452,14 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
 
     // Initial contents.
     switch (type) {
+    case GuiControlType::Picture: {
+        const SIZE shown = GuiSetPicture(added, text, o.W != INT32_MIN ? w : 0, o.H != INT32_MIN ? h : 0, o.IconNumber);
+        if (added.image) {
+            w = shown.cx;
+            h = shown.cy;
+        }
+        break;
+    }
     case GuiControlType::DropDownList:
     case GuiControlType::ComboBox:
     case GuiControlType::ListBox:

@@ -2,6 +2,7 @@
 #include "gui/gui_windows.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cwchar>
 #include <cwctype>
@@ -371,11 +372,21 @@ GuiWindow* EnsureGuiWindow(ScriptLine* line, int index) {
 }
 
 void GuiWindowDestroy(GuiWindow& window) {
+    if (window.destroying) return;
     const int index = window.index;
     window.destroying = true;
-    if (window.hwnd) DestroyWindow(window.hwnd);
+    // Windows this one owns go first: the system would destroy them with it anyway, and
+    // their records must not outlive their windows.
+    for (GuiWindow* other : g_windows)
+        if (other && other != &window && window.hwnd && other->owner == window.hwnd) GuiWindowDestroy(*other);
+    if (window.hwnd) {
+        ShowWindow(window.hwnd, SW_HIDE);
+        DestroyWindow(window.hwnd);
+    }
     if (window.bgBrush) DeleteObject(window.bgBrush);
     if (window.controlBrush) DeleteObject(window.controlBrush);
+    if (window.pendingDrop) DragFinish(window.pendingDrop);
+    for (GuiControlRec& control : window.controls) GuiFreePicture(control);
     g_windows[index] = nullptr;
     --g_windowCount;
     delete &window;
@@ -775,6 +786,12 @@ void GuiControlSetContents(GuiWindow& window, int index, const wchar_t* value, b
         SetWindowTextW(control.hwnd, text.c_str());
         return;
     }
+    case GuiControlType::Picture:
+        if (!asText) {
+            GuiSetPicture(control, value, 0, 0, 0);
+            return;
+        }
+        break;
     case GuiControlType::Progress:
         if (!asText) {
             int position = _wtoi(value);

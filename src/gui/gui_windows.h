@@ -4,6 +4,8 @@
 // main thread (MsgGuiEvent), where they become script threads.
 #include <windows.h>
 
+#include <shellapi.h>  // HDROP
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,13 +30,18 @@ enum class GuiControlType : uint8_t {
 
 constexpr uint8_t GuiFlagCancel = 0x01;
 constexpr uint8_t GuiFlagAltSubmit = 0x02;
+constexpr uint8_t GuiFlagIcon = 0x80;  // a picture holding an icon, not a bitmap
+constexpr uint8_t GuiNoTab = 255;      // tabControl of a control outside every tab control
 
 struct GuiControlRec {
     HWND hwnd = nullptr;
     GuiControlType type = GuiControlType::None;
     uint8_t flags = 0;
+    uint8_t tabControl = GuiNoTab;  // the tab control holding it (for a tab control: its own number)
+    uint8_t tabPage = 0;            // its page there
     ScriptVar* variable = nullptr;
     ScriptLabel* label = nullptr;
+    HANDLE image = nullptr;  // a picture's bitmap or icon, owned by the control
 };
 
 struct GuiWindow {
@@ -63,6 +70,11 @@ struct GuiWindow {
     int maxRight = 0, maxBottom = 0;
     int sectionX = 0, sectionY = 0, sectionMaxRight = 0, sectionMaxBottom = 0;
     int defaultButton = -1;
+    int tabControlCount = 0;
+    uint8_t currentTabControl = GuiNoTab, currentTabPage = 0;  // where new controls go
+    bool firstInTab = false;  // the next control is the first on its tab page
+    int minWidth = INT32_MIN, minHeight = INT32_MIN, maxWidth = INT32_MIN, maxHeight = INT32_MIN;
+    HDROP pendingDrop = nullptr;  // dropped files kept while the drop event's thread runs
     bool neverShown = true;
     bool destroying = false;
 };
@@ -80,6 +92,12 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
                          const wchar_t* text);
 ExecResult GuiSetFont(ScriptLine* line, GuiWindow& window, const wchar_t* options, const wchar_t* face);
 void GuiSetColor(GuiWindow& window, const wchar_t* windowColor, const wchar_t* controlColor);
+
+// Loads a Pic control's picture: `text` is the file, optionally after "*wN", "*hN" and
+// "*IconN" options; width and height 0 mean the picture's own size, -1 keeps the aspect
+// ratio. Returns the size shown (0 by 0 when the picture could not be loaded).
+SIZE GuiSetPicture(GuiControlRec& control, const wchar_t* text, int width, int height, int iconNumber);
+void GuiFreePicture(GuiControlRec& control);
 
 // A control named by variable name, text, class name and number, or window handle; -1 for none.
 int GuiFindControl(GuiWindow& window, const wchar_t* name);
