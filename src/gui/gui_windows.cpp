@@ -76,6 +76,15 @@ void ReportControlEvent(GuiWindow& window, int index, UINT code) {
     case GuiControlType::Edit:
         if (code == EN_CHANGE) kind = 1;
         break;
+    case GuiControlType::Hotkey:
+        if (code == EN_CHANGE) {
+            kind = 1;
+            if (control.variable) {  // the thread reads the new hotkey from the variable
+                const std::wstring text = GuiControlContents(window, index);
+                (void)control.variable->AssignText(text.c_str(), ptrdiff_t(text.size()));
+            }
+        }
+        break;
     default:
         break;
     }
@@ -96,6 +105,22 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if (index >= 0 && size_t(index) < window->controls.size() && window->controls[size_t(index)].hwnd == HWND(lParam))
             ReportControlEvent(*window, index, HIWORD(wParam));
         return 0;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (lParam) {
+            GuiControlScroll(*window, HWND(lParam), LOWORD(wParam));
+            return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        const int index = int(header->idFrom) - 3;
+        if (index >= 0 && size_t(index) < window->controls.size() && window->controls[size_t(index)].hwnd == header->hwndFrom) {
+            LRESULT result = 0;
+            if (GuiControlNotify(*window, index, header, result)) return result;
+        }
+        break;
     }
     case WM_CLOSE:
         if (window->closeLabel) PostEvent(*window, 6, GuiWindowItself, 0);
@@ -394,6 +419,8 @@ void GuiWindowDestroy(GuiWindow& window) {
 
 std::wstring GuiControlContents(GuiWindow& window, int index) {
     GuiControlRec& control = window.controls[size_t(index)];
+    std::wstring special;
+    if (GuiSpecialContents(control, special)) return special;
     const bool alt = control.flags & GuiFlagAltSubmit;
     switch (control.type) {
     case GuiControlType::Edit: {
@@ -654,6 +681,7 @@ void GuiWindowShow(GuiWindow& window, const wchar_t* options, const wchar_t* tit
         if (IsZoomed(window.hwnd)) ShowWindow(window.hwnd, SW_RESTORE);
         MoveWindow(window.hwnd, x, y, width, height, IsWindowVisible(window.hwnd));
     }
+    if (window.neverShown) GuiShowAllTabPages(window);
     ShowWindow(window.hwnd, show);
     if (show == SW_SHOWNORMAL || show == SW_SHOWMAXIMIZED || show == SW_SHOW || show == SW_RESTORE) {
         if (GetForegroundWindow() != window.hwnd) SetForegroundWindow(window.hwnd);
@@ -753,6 +781,7 @@ int GuiFindControl(GuiWindow& window, const wchar_t* name) {
 
 void GuiControlSetContents(GuiWindow& window, int index, const wchar_t* value, bool asText) {
     GuiControlRec& control = window.controls[size_t(index)];
+    if (GuiSpecialSetContents(control, value, asText)) return;
     switch (control.type) {
     case GuiControlType::CheckBox:
     case GuiControlType::Radio:
@@ -846,6 +875,8 @@ bool GuiControlChoose(GuiWindow& window, int index, const wchar_t* value, bool b
             }
         }
         if (item < 0 || SendMessageW(control.hwnd, TCM_SETCURSEL, item, 0) < 0) return false;
+        GuiShowTabPages(window, control.tabPage);
+        if (notify) PostEvent(window, 1, index, 0);
         return true;
     }
     if (!isList && control.type != GuiControlType::DropDownList && control.type != GuiControlType::ComboBox) return false;

@@ -37,8 +37,9 @@ struct GuiControlRec {
     HWND hwnd = nullptr;
     GuiControlType type = GuiControlType::None;
     uint8_t flags = 0;
-    uint8_t tabControl = GuiNoTab;  // the tab control holding it (for a tab control: its own number)
-    uint8_t tabPage = 0;            // its page there
+    uint8_t tabControl = GuiNoTab;  // the tab control holding it
+    uint8_t tabPage = 0;            // its page there (for a tab control: its own number)
+    bool hiddenByScript = false;    // page switches leave it hidden
     ScriptVar* variable = nullptr;
     ScriptLabel* label = nullptr;
     HANDLE image = nullptr;  // a picture's bitmap or icon, owned by the control
@@ -98,6 +99,27 @@ void GuiSetColor(GuiWindow& window, const wchar_t* windowColor, const wchar_t* c
 // ratio. Returns the size shown (0 by 0 when the picture could not be loaded).
 SIZE GuiSetPicture(GuiControlRec& control, const wchar_t* text, int width, int height, int iconNumber);
 void GuiFreePicture(GuiControlRec& control);
+
+// Tab controls, numbered from 0 in the order they were added: the control's index (-1 for
+// none), its page area in window coordinates, and showing only the selected page's controls.
+int GuiTabControlIndex(GuiWindow& window, int tabNumber);
+bool GuiTabDisplayArea(GuiWindow& window, int tabNumber, RECT& area);
+void GuiShowTabPages(GuiWindow& window, int tabNumber);
+void GuiShowAllTabPages(GuiWindow& window);
+bool GuiControlOnHiddenPage(GuiWindow& window, const GuiControlRec& control);
+// Gui Tab: where later controls go.
+ExecResult GuiSelectTab(ScriptLine* line, GuiWindow& window, const wchar_t* page, const wchar_t* tabControl,
+                        const wchar_t* exact);
+
+// DateTime, MonthCal and Hotkey contents (false for other types), their initial set-up
+// from the text and the "Choose" option, and the notifications and scroll messages of
+// controls that become events.
+bool GuiSpecialContents(GuiControlRec& control, std::wstring& text);
+bool GuiSpecialSetContents(GuiControlRec& control, const wchar_t* value, bool asText);
+void GuiSetDateTimeFormat(HWND hwnd, const wchar_t* format);
+void GuiSetupSpecialControl(GuiControlRec& control, const wchar_t* text, const std::wstring& choose);
+bool GuiControlNotify(GuiWindow& window, int index, const NMHDR* header, LRESULT& result);
+void GuiControlScroll(GuiWindow& window, HWND from, int code);
 
 // A control named by variable name, text, class name and number, or window handle; -1 for none.
 int GuiFindControl(GuiWindow& window, const wchar_t* name);
