@@ -82,7 +82,8 @@ ExecResult GuiCommand(ScriptLine* line) {
         if (Is(sub, L"Submit") || Is(sub, L"Cancel") || Is(sub, L"Hide") || Is(sub, L"Minimize") ||
             Is(sub, L"Maximize") || Is(sub, L"Restore") || Is(sub, L"Flash"))
             return ExecResult::Ok;
-        window = EnsureGuiWindow(line, index);
+        // Window options come before the window is made, so that an owner can be given.
+        window = EnsureGuiWindow(line, index, !isOptions);
         if (!window) return ExecResult::Fail;
     }
 

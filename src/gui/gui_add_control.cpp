@@ -227,6 +227,17 @@ int RowHeight(GuiWindow& window, double rows) {
     return int(rows * tm.tmHeight) + (whole > 1 ? whole - 1 : 0) * int(tm.tmExternalLeading);
 }
 
+// SetWindowTheme of uxtheme, looked up when first needed (the library may be missing).
+void RemoveTheme(HWND hwnd) {
+    using SetTheme = HRESULT(WINAPI*)(HWND, const wchar_t*, const wchar_t*);
+    static SetTheme setTheme = [] {
+        HMODULE library = LoadLibraryW(L"uxtheme");
+        return library ? reinterpret_cast<SetTheme>(reinterpret_cast<void*>(GetProcAddress(library, "SetWindowTheme")))
+                       : nullptr;
+    }();
+    if (setTheme) setTheme(hwnd, L" ", L" ");
+}
+
 void LoadListItems(GuiWindow& window, GuiControlRec& control, const wchar_t* text) {
     GuiControlSetContents(window, int(&control - window.controls.data()), text, false);
 }
@@ -524,7 +535,11 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     case GuiControlType::Progress:
         SendMessageW(hwnd, PBM_SETRANGE32, WPARAM(o.RangeMin), LPARAM(o.RangeMax));
         SendMessageW(hwnd, PBM_SETPOS, WPARAM(_wtoi(text)), 0);
-        if (o.Color != 0xFF000000) SendMessageW(hwnd, PBM_SETBARCOLOR, 0, LPARAM(o.Color));
+        if (o.Color != 0xFF000000) {
+            // Visual styles draw the bar in the theme's colour: a coloured bar goes without them.
+            RemoveTheme(hwnd);
+            SendMessageW(hwnd, PBM_SETBARCOLOR, 0, LPARAM(o.Color));
+        }
         break;
     case GuiControlType::Slider:
         SendMessageW(hwnd, TBM_SETRANGEMIN, FALSE, o.RangeMin);

@@ -83,8 +83,11 @@ struct GuiWindow {
 // The window with number index + 1, or none.
 GuiWindow* GuiWindowAt(int index);
 GuiWindow* GuiWindowOfHwnd(HWND hwnd);
-// Creates the record (and its window) when it does not exist; none after reporting.
-GuiWindow* EnsureGuiWindow(ScriptLine* line, int index);
+// Creates the record (and, with `createHandle`, its window) when it does not exist; none
+// after reporting.
+GuiWindow* EnsureGuiWindow(ScriptLine* line, int index, bool createHandle = true);
+// Makes the window of a record that has none; on failure the record is gone (reported).
+bool CreateGuiHandle(ScriptLine* line, GuiWindow& window);
 void GuiWindowDestroy(GuiWindow& window);
 void GuiWindowSubmit(GuiWindow& window, bool hide);
 ExecResult GuiWindowOptions(ScriptLine* line, GuiWindow& window, const wchar_t* options);
