@@ -12,6 +12,7 @@
 #include "core/error_report.h"
 #include "events/thread_state.h"
 #include "gui/gui_windows.h"
+#include "gui/list_views.h"
 #include "names/labels.h"
 #include "names/scopes.h"
 #include "values/script_var.h"
@@ -605,6 +606,8 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     default:
         break;
     }
+    if (type == GuiControlType::ListView || type == GuiControlType::TreeView)
+        SetUpListControl(window, index, optionText, text);
     if (type == GuiControlType::Tab) {
         // Controls added next go on the new tab control's first page.
         window.currentTabControl = uint8_t(window.tabControlCount++);

@@ -14,6 +14,7 @@
 #include "events/message_pump.h"
 #include "events/scheduler.h"
 #include "events/thread_state.h"
+#include "gui/list_views.h"
 #include "exec/prepare_args.h"
 #include "names/labels.h"
 #include "names/scopes.h"
@@ -116,6 +117,8 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         }
         break;
     case WM_NOTIFY: {
+        LRESULT answer = 0;
+        if (lParam && HandleListNotify(*window, *reinterpret_cast<const NMHDR*>(lParam), answer)) return answer;
         const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
         const int index = int(header->idFrom) - 3;
         if (index >= 0 && size_t(index) < window->controls.size() && window->controls[size_t(index)].hwnd == header->hwndFrom) {
@@ -172,6 +175,7 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         else ShowWindow(hwnd, SW_HIDE);
         return 0;
     case WM_SIZE:
+        if (HWND bar = StatusBarOf(*window)) SendMessageW(bar, WM_SIZE, 0, 0);  // it keeps to the bottom edge
         if (window->sizeLabel && !window->destroying)
             PostEvent(*window, 8, int(wParam), lParam);
         return 0;
@@ -569,6 +573,7 @@ void GuiWindowDestroy(GuiWindow& window) {
     if (window.destroying) return;
     const int index = window.index;
     window.destroying = true;
+    ReleaseListControls(window);
     // Windows this one owns go first: the system would destroy them with it anyway, and
     // their records must not outlive their windows.
     for (GuiWindow* other : g_windows)

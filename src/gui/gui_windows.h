@@ -13,8 +13,10 @@
 #include "base/exec_result.h"
 #include "gui/main_window.h"  // MsgGuiEvent
 
+struct ListViewData;
 struct ScriptLabel;
 struct ScriptLine;
+struct ScriptMenu;
 struct ScriptVar;
 
 constexpr int MaxGuiWindows = 99;
@@ -43,6 +45,7 @@ struct GuiControlRec {
     ScriptVar* variable = nullptr;
     ScriptLabel* label = nullptr;
     HANDLE image = nullptr;  // a picture's bitmap or icon, owned by the control
+    ListViewData* listView = nullptr;  // a ListView's sort settings (gui/list_views.h)
 };
 
 struct GuiWindow {
@@ -76,6 +79,9 @@ struct GuiWindow {
     bool firstInTab = false;  // the next control is the first on its tab page
     int minWidth = INT32_MIN, minHeight = INT32_MIN, maxWidth = INT32_MIN, maxHeight = INT32_MIN;
     HDROP pendingDrop = nullptr;  // dropped files kept while the drop event's thread runs
+    int defaultListView = -1;  // the controls the LV_ and TV_ functions act on
+    int defaultTreeView = -1;
+    ScriptMenu* menuBar = nullptr;  // "Gui, Menu"
     bool neverShown = true;
     bool destroying = false;
 };
