@@ -7,10 +7,10 @@ iteration count as its first parameter. Every engine runs every workload several
 table shows the cost per iteration (the difference of the median wall times of 2N and N
 iterations, divided by N) and Zorbin's cost as a ratio of each peer's.
 
-    ./zorbin bench [--runs N] [--scale F] [--json FILE|-] [--only NAME,...]
+    ./zorbin bench [--runs N] [--scale F] [--json FILE|-] [--only files|NAME,...]
 
---only runs just the named workloads and the start-up figures (for quick comparisons while
-working on one of them).
+--only files runs only the file measurements; --only with workload names runs just those
+workloads and the start-up figures (for quick comparisons while working on one of them).
 """
 import argparse
 import json
@@ -22,6 +22,7 @@ import tempfile
 import time
 from pathlib import Path
 
+from files_bench import measure_files, print_file_figures
 from hotkeys import measure_hotkeys, report as hotkeys_report
 from idle import measure_idle
 from send_bench import measure_hotstrings, measure_send, print_send_figures
@@ -180,7 +181,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--json", default="", help="also write the figures as JSON to FILE (- for stdout)")
-    parser.add_argument("--only", default="", help="comma-separated workloads: only these and the start-up")
+    parser.add_argument("--only", default="",
+                        help="files: only the file measurements; comma-separated workloads: only these and the start-up")
     opts = parser.parse_args()
     bench = Bench(Path(opts.root).resolve(), opts.runs)
     # One Wine server for the whole run: a cold server start costs more than most workloads, and
@@ -188,6 +190,10 @@ def main():
     # the user's); it ends by itself a few seconds after its last program.
     subprocess.Popen(["wineserver", "-f", "-p5"], env=bench.env, stdout=subprocess.DEVNULL,
                      stderr=subprocess.DEVNULL, start_new_session=True)
+    if opts.only == "files":
+        startup = {e: bench.median(bench.command(e, "startup", "0"))[0] for e in ("zorbin", "python")}
+        print_file_figures(measure_files(bench, startup))
+        return 0
     return measure(bench, opts)
 
 
@@ -247,6 +253,7 @@ def measure(bench, opts):
     figures["memory"] = {"empty_script_kb": empty_rss, "big_string_chars": out,
                          "big_string_extra_kb": rss - empty_rss}
 
+    figures["files"] = measure_files(bench, startup)
     figures["idle"] = measure_idle(bench)
     figures["window_search"] = measure_window_search(bench, opts)
     figures["send"] = measure_send(bench)
@@ -265,6 +272,7 @@ def measure(bench, opts):
     if w:
         print(f"WinExist by title among {w['windows']} top-level windows: {w['zorbin_us']:.1f} us per call; "
               f"native EnumWindows + GetWindowText loop {w['native_us']:.1f} us ({w['ratio']:.2f}x)")
+    print_file_figures(figures["files"])
     print_send_figures(figures["send"], figures["hotstrings"])
     if figures["hotkeys"]:
         print(hotkeys_report(figures["hotkeys"]))

@@ -150,6 +150,8 @@ ExecResult FileAppendCommand(ScriptLine* line);
 
 // file_system_commands.cpp: files and folders deleted, copied, moved, created, inspected.
 ExecResult FileDeleteCommand(ScriptLine* line);
+ExecResult FileInstallCommand(ScriptLine* line);
+ExecResult FileRecycleEmptyCommand(ScriptLine* line);
 ExecResult FileRecycleCommand(ScriptLine* line);
 ExecResult FileCopyCommand(ScriptLine* line);
 ExecResult FileMoveCommand(ScriptLine* line);
@@ -238,3 +240,8 @@ ExecResult BlockInputCommand(ScriptLine* line);
 ExecResult SetCapslockStateCommand(ScriptLine* line);
 ExecResult SetNumlockStateCommand(ScriptLine* line);
 ExecResult SetScrollLockStateCommand(ScriptLine* line);
+
+// pixel_commands.cpp: reading the screen's pixels.
+ExecResult PixelGetColorCommand(ScriptLine* line);
+ExecResult PixelSearchCommand(ScriptLine* line);
+ExecResult ImageSearchCommand(ScriptLine* line);
