@@ -53,7 +53,7 @@ struct Number {
 // Text that is not a number counts as the integer its leading digits make.
 Number NumberOfText(std::wstring_view text) {
     Number number;
-    if (ClassifyNumber(text, true, false, true, false) == NumberFloat) {
+    if (ClassifyNumber(text, ScriptNumber) == NumberFloat) {
         number.IsFloat = true;
         number.Float = TextToFloat(text);
     } else {
