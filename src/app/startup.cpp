@@ -1,3 +1,4 @@
+#include "clipboard/clipboard.h"
 #include "app/startup.h"
 
 #include <shellapi.h>
@@ -151,6 +152,7 @@ int ProgramMain(HINSTANCE instance) {
     ResetThreadDefaults(Script().LegacyDialect);
     InstallObjectModel();
     InstallRegexFunctions();
+    RegisterClipboard();
     RegisterBuiltInVariables();
 
     if (LoadScript() < 0) EndProcess(2);
