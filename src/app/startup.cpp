@@ -1,4 +1,5 @@
 #include "clipboard/clipboard.h"
+#include "input/mouse_actions.h"
 #include "app/startup.h"
 
 #include <shellapi.h>
@@ -153,6 +154,7 @@ int ProgramMain(HINSTANCE instance) {
     InstallObjectModel();
     InstallRegexFunctions();
     RegisterClipboard();
+    InstallMouseActions();
     RegisterBuiltInVariables();
 
     if (LoadScript() < 0) EndProcess(2);
