@@ -62,6 +62,11 @@ bool NeverFetched(UINT format) {
     return false;
 }
 
+// Clipboard failures belong to the line that touched the clipboard; its thread goes on
+// (the read is empty, the write fails).
+ExecResult ReportClipboardError(const wchar_t* message) { return ReportLineError(ErrorLine(), message); }
+ExecResult ReportClipboardError(Msg message) { return ReportClipboardError(MessageText(message)); }
+
 void UnlockRead() {
     if (g_clip.ReadText && g_clip.ReadHandle) GlobalUnlock(g_clip.ReadHandle);
     g_clip.ReadText = nullptr;
@@ -170,14 +175,14 @@ wchar_t* PrepareClipboardWrite(size_t chars, size_t* capacityChars) {
     }
     g_clip.WriteHandle = GlobalAlloc(GMEM_MOVEABLE, chars * sizeof(wchar_t));
     if (!g_clip.WriteHandle) {
-        (void)ReportLoadError(L"GlobalAlloc");
+        (void)ReportClipboardError(L"GlobalAlloc");
         return nullptr;
     }
     g_clip.WriteBuffer = static_cast<wchar_t*>(GlobalLock(g_clip.WriteHandle));
     if (!g_clip.WriteBuffer) {
         GlobalFree(g_clip.WriteHandle);
         g_clip.WriteHandle = nullptr;
-        (void)ReportLoadError(L"GlobalLock");
+        (void)ReportClipboardError(L"GlobalLock");
         return nullptr;
     }
     g_clip.WriteCapacity = uint32_t(chars);
@@ -240,7 +245,7 @@ bool IsTextFormat(UINT f) { return f == CF_TEXT || f == CF_OEMTEXT || f == CF_UN
 ExecResult ReadClipboardAll(ScriptVar& var) {
     ScriptVar& target = *var.Resolved();
     if (target.Kind == KindClipboard) return ExecResult::Ok;
-    if (!OpenClipboardWithRetry()) return ReportLoadError(Msg::ClipboardOpenFailed);
+    if (!OpenClipboardWithRetry()) return ReportClipboardError(Msg::ClipboardOpenFailed);
     UnlockRead();
     uint64_t total = 4;
     ImagePlan plan;
@@ -263,7 +268,7 @@ ExecResult ReadClipboardAll(ScriptVar& var) {
     }
     if (total > 0x7FFFFFF0) {
         CloseHeld();
-        return ReportLoadError(Msg::OutOfMemory);
+        return ReportClipboardError(Msg::OutOfMemory);
     }
     if (target.AssignText(nullptr, ptrdiff_t((total + 1) / 2), true, false) != ExecResult::Ok) {
         CloseHeld();
@@ -306,7 +311,7 @@ ExecResult ReadClipboardAll(ScriptVar& var) {
 
 ExecResult PutClipboardImage(const ScriptVar& image) {
     const ScriptVar& source = *const_cast<ScriptVar&>(image).Resolved();
-    if (!OpenClipboardWithRetry()) return ReportLoadError(Msg::ClipboardWriteFailed);
+    if (!OpenClipboardWithRetry()) return ReportClipboardError(Msg::ClipboardWriteFailed);
     UnlockRead();
     EmptyClipboard();
     const auto* bytes = reinterpret_cast<const uint8_t*>(source.Contents);
@@ -320,14 +325,14 @@ ExecResult PutClipboardImage(const ScriptVar& image) {
         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, header[1]);
         if (!block) {
             CloseHeld();
-            return ReportLoadError(Msg::OutOfMemory);
+            return ReportClipboardError(Msg::OutOfMemory);
         }
         if (header[1]) {
             void* to = GlobalLock(block);
             if (!to) {
                 GlobalFree(block);
                 CloseHeld();
-                return ReportLoadError(L"GlobalLock");
+                return ReportClipboardError(L"GlobalLock");
             }
             std::memcpy(to, bytes + at + 8, header[1]);
             GlobalUnlock(block);
@@ -374,7 +379,7 @@ HANDLE GetClipboardDataWithRetry(UINT format) {
 
 ExecResult CloseClipboardState(const wchar_t* message) {
     CloseHeld();
-    if (message && *message) return ReportLoadError(message);
+    if (message && *message) return ReportClipboardError(message);
     return ExecResult::Ok;
 }
 
@@ -385,7 +390,7 @@ ExecResult AbortClipboardWrite(const wchar_t* message) {
     g_clip.WriteCapacity = 0;
     if (g_clip.WriteHandle) GlobalFree(g_clip.WriteHandle);
     g_clip.WriteHandle = nullptr;
-    if (message && *message) return ReportLoadError(message);
+    if (message && *message) return ReportClipboardError(message);
     return ExecResult::Ok;
 }
 
