@@ -255,3 +255,8 @@ ExecResult MouseGetPosCommand(ScriptLine* line);
 
 // input_command.cpp: collecting what the user types.
 ExecResult InputCommand(ScriptLine* line);
+
+// pixel_commands.cpp: reading the screen's pixels.
+ExecResult PixelGetColorCommand(ScriptLine* line);
+ExecResult PixelSearchCommand(ScriptLine* line);
+ExecResult ImageSearchCommand(ScriptLine* line);
