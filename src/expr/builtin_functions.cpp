@@ -1,6 +1,7 @@
 #include "expr/builtin_functions.h"
 #include "base/chars.h"
 
+#include "native/dll_call.h"
 #include "objects/object_functions.h"
 #include "objects/regex.h"
 
@@ -30,7 +31,7 @@ constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"NumPut", BuiltInNumPut, 2, 4},
     {L"IsLabel", BuiltInIsLabel, 1, 1},
     {L"IsFunc", BuiltInIsFunc, 1, 1},
-    {L"DllCall", BuiltInNotAvailable, 1, Unlimited},
+    {L"DllCall", BuiltInDllCall, 1, Unlimited},
     {L"VarSetCapacity", BuiltInVarSetCapacity, 1, 3},
     {L"FileExist", BuiltInFileExist, 1, 1},
     {L"WinExist", BuiltInWinExistActive, 0, 4},  // the fourth letter tells the two apart
@@ -51,7 +52,7 @@ constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"Log", BuiltInSqrtLogLn, 1, 1},
     {L"Ln", BuiltInSqrtLogLn, 1, 1},
     {L"OnMessage", BuiltInOnMessage, 1, 3},
-    {L"RegisterCallback", BuiltInNotAvailable, 1, 4},
+    {L"RegisterCallback", BuiltInRegisterCallback, 1, 4},
     {L"IsObject", BuiltInIsObject, 1, Unlimited},
     {L"Object", BuiltInObject, 0, Unlimited},
     {L"ObjInsert", BuiltInObjMethod, 2, Unlimited + 1},

@@ -51,6 +51,14 @@ void BuiltInNumGet(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInNumPut(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInVarSetCapacity(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInStrGetPut(ExprToken& result, ExprToken* params[], int paramCount);  // StrGet, StrPut
+// Whether `bytes` from `address` are committed memory readable (or writable) that way: a
+// plain address from a script or a system function is checked before it is touched.
+bool MemoryAccessible(uint64_t address, uint64_t bytes, bool write);
+// Length in units (1 or 2 bytes) of the NUL-terminated text at `address`, or -1 when
+// readable memory ends before its terminator.
+int64_t TerminatedLength(uint64_t address, size_t unitBytes);
+// An unsigned 64-bit number from text (decimal or 0x-hexadecimal); a negative one wraps.
+uint64_t TextToUnsigned64(const wchar_t* text);
 
 // Keys (builtins_keys.cpp).
 void BuiltInGetKeyState(ExprToken& result, ExprToken* params[], int paramCount);
