@@ -93,7 +93,9 @@ extern "C" __attribute__((stdcall, force_align_arg_pointer)) uint32_t CallbackDi
         if (ThreadDepth() == 0 && !Script().AutoExecRunning) ResetIdleState(thread);
         // An error or Exit in the function ends the thread it ran in: the one whose DllCall
         // led here, once that call has returned.
-        if (call.Outcome != ExecResult::Ok && NativeCallDepth() > 0) NoteRoutineFailure(call.Outcome);
+        const bool ended = call.Outcome == ExecResult::Fail || call.Outcome == ExecResult::Fatal ||
+                           call.Outcome == ExecResult::Exited;
+        if (ended && NativeCallDepth() > 0) NoteRoutineFailure(call.Outcome);
     }
     return answer;
 }
