@@ -294,7 +294,9 @@ bool ReadFunctionParam(ExprToken& token, wchar_t* numberBuffer, void*& address, 
 void CheckSharedEmptyText() {
     if (SharedEmptyText[0] == L'\0') return;
     SharedEmptyText[0] = L'\0';
-    (void)ReportLoadError(Msg::DllCallNeedsCapacity);
+    // Shown with the line that made the call (a load-time report would name whatever line
+    // the loader read last), and without the thread-exit sentence: the program ends.
+    (void)ReportLineError(ErrorLine(), Msg::DllCallNeedsCapacity);
     RequestExit(ExitReason::InternalFailure, false, 0);
 }
 
