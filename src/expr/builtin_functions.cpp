@@ -2,6 +2,7 @@
 #include "base/chars.h"
 
 #include "native/dll_call.h"
+#include "objects/file_object.h"
 #include "objects/object_functions.h"
 #include "objects/regex.h"
 
@@ -63,7 +64,7 @@ constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"ObjGetCapacity", BuiltInObjMethod, 1, 2},
     {L"ObjSetCapacity", BuiltInObjMethod, 2, 3},
     {L"ObjGetAddress", BuiltInObjMethod, 2, 2},
-    {L"FileOpen", BuiltInNotAvailable, 2, 3},
+    {L"FileOpen", BuiltInFileOpen, 2, 3},
     {L"LV_GetNext", BuiltInNotAvailable, 0, 2},
     {L"LV_GetCount", BuiltInNotAvailable, 0, 1},
     {L"LV_Delete", BuiltInNotAvailable, 0, 1},

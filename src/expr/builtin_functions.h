@@ -51,8 +51,8 @@ void BuiltInNumGet(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInNumPut(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInVarSetCapacity(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInStrGetPut(ExprToken& result, ExprToken* params[], int paramCount);  // StrGet, StrPut
-// Whether `bytes` from `address` are committed memory readable (or writable) that way: a
-// plain address from a script or a system function is checked before it is touched.
+// Whether `bytes` bytes from a plain address are committed memory that may be read (or
+// written): an address a script passes is checked with this before it is touched.
 bool MemoryAccessible(uint64_t address, uint64_t bytes, bool write);
 // Length in units (1 or 2 bytes) of the NUL-terminated text at `address`, or -1 when
 // readable memory ends before its terminator.

@@ -35,17 +35,8 @@ uint64_t AccessibleRegionBytes(uint64_t address, bool write) {
     return uint64_t(reinterpret_cast<uintptr_t>(info.BaseAddress)) + info.RegionSize - address;
 }
 
-}  // namespace
 
-bool MemoryAccessible(uint64_t address, uint64_t bytes, bool write) {
-    uint64_t covered = 0;
-    while (covered < bytes) {
-        const uint64_t region = AccessibleRegionBytes(address + covered, write);
-        if (region == 0) return false;
-        covered += region;
-    }
-    return true;
-}
+}  // namespace
 
 int64_t TerminatedLength(uint64_t address, size_t unitBytes) {
     uint64_t scanned = 0;  // bytes known readable and free of a terminator
@@ -361,6 +352,16 @@ void StrGet(ExprToken& result, ExprToken* params[], int paramCount) {
 }
 
 }  // namespace
+
+bool MemoryAccessible(uint64_t address, uint64_t bytes, bool write) {
+    uint64_t covered = 0;
+    while (covered < bytes) {
+        const uint64_t region = AccessibleRegionBytes(address + covered, write);
+        if (region == 0) return false;
+        covered += region;
+    }
+    return true;
+}
 
 void BuiltInNumGet(ExprToken& result, ExprToken* params[], int paramCount) {
     const NumberType type = ParseNumberType(params, paramCount, 2);
