@@ -11,10 +11,7 @@ namespace {
 
 constexpr uint32_t Unlimited = 10000;  // "any number": more than an expression can hold
 
-// One row per name. Rows pointing at BuiltInNotAvailable belong to modules not built yet
-// (native calls);
-// they are here so that the compiler checks their parameter counts from the start.
-// The terminating row has no name.
+// One row per name; the terminating row has no name.
 constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"StrLen", BuiltInStrLen, 1, 1},
     {L"SubStr", BuiltInSubStr, 2, 3},

@@ -34,10 +34,6 @@ const BuiltInFunctionInfo* BuiltInFunctionRows(size_t* count);
 // ---- Routines ----
 // Several names share a routine; it tells them apart by the name in `result.Text`.
 
-// Rows whose routine belongs to a module not built yet: ErrorLevel becomes
-// "<name> is not available yet." and the result is empty.
-void BuiltInNotAvailable(ExprToken& result, ExprToken* params[], int paramCount);
-
 // Text (builtins_string.cpp).
 void BuiltInStrLen(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInSubStr(ExprToken& result, ExprToken* params[], int paramCount);
