@@ -155,6 +155,7 @@
     /* the offset in characters after the options, the library's message) */                             \
     X(RegexCompileError, L"Compile error %d at offset %d: %s")                                           \
     X(RegexUnknownCalloutFunction, L"unknown callout function")                                          \
+    X(DllCallNeedsCapacity, L"This DllCall requires a prior VarSetCapacity. The program is now unstable and will exit.") \
     X(ErrorClosingLoad, L"The program will exit.")                                                       \
     X(ErrorClosingReload, L"The script was not reloaded; the old version will remain in effect.")
 
