@@ -10,7 +10,7 @@
 
 #include "base/messages.h"
 #include "core/error_report.h"
-#include "events/thread_limits.h"
+#include "core/thread_limits.h"
 #include "exec/prepare_args.h"
 #include "hotkeys/criteria_pairs.h"
 #include "hotkeys/hotkey_apply.h"

@@ -1,7 +1,7 @@
 #include "events/message_monitors.h"
 
 #include "events/scheduler.h"
-#include "events/thread_limits.h"
+#include "core/thread_limits.h"
 #include "events/thread_state.h"
 #include "exec/execute_lines.h"
 #include "expr/builtin_functions.h"

@@ -5,7 +5,7 @@
 #include "core/script_context.h"
 #include "exec/execute_lines.h"
 #include "events/script_timers.h"
-#include "events/thread_limits.h"
+#include "core/thread_limits.h"
 #include "gui/main_window.h"
 #include "gui/tray_icon.h"
 #include "names/labels.h"

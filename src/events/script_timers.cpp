@@ -7,7 +7,7 @@
 #include "core/error_report.h"
 #include "events/message_pump.h"
 #include "events/scheduler.h"
-#include "events/thread_limits.h"
+#include "core/thread_limits.h"
 #include "events/thread_state.h"
 #include "exec/execute_lines.h"
 #include "exec/prepare_args.h"

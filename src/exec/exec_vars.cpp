@@ -8,7 +8,7 @@
 #include "exec/exec_vars.h"
 
 #include "base/file_attributes.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "exec/loop_items.h"
 #include "exec/timestamps.h"
 #include "core/script_context.h"

@@ -5,8 +5,7 @@
 #include "core/exit.h"
 #include "base/machine_stack.h"
 #include "core/script_context.h"
-#include "events/message_pump.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "exec/execute_command.h"
 #include "exec/loop_runners.h"
 #include "exec/option_words.h"
@@ -28,6 +27,8 @@ LineHistoryEntry g_history[LineHistorySize];
 int g_historyIndex = 0;
 ExecutionPacing g_pacing;
 PersistenceTest g_persistenceTest = nullptr;
+void NoPump(BetweenLines) {}
+BetweenLinesPump g_pump = NoPump;
 
 
 // The loop fields a loop saves and puts back, so that neither a nested loop nor a
@@ -116,7 +117,7 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
         if (now - pacing.LastPeekTime > DWORD(thread->PeekIntervalMs)) {
             MSG msg;
             if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-                MessagePump(PumpProcessWaiting, PumpMode::Wait);
+                g_pump(BetweenLines::MessagesWaiting);
                 thread = &CurrentThread();
             }
             now = pacing.LastPeekTime = GetTickCount();
@@ -129,13 +130,13 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
 
         if ((thread->LinesPerBatch >= 0 && pacing.LinesSinceRest >= uint64_t(thread->LinesPerBatch)) ||
             (thread->BatchIntervalMs >= 0 && now - pacing.LastRestTime >= DWORD(thread->BatchIntervalMs))) {
-            MessagePump(PumpRestMs, PumpMode::Wait);
+            g_pump(BetweenLines::BatchRest);
             thread = &CurrentThread();
             now = GetTickCount();
         }
 
         while (thread->IsPaused) {
-            MessagePump(PumpTick, PumpMode::Wait);
+            g_pump(BetweenLines::Paused);
             thread = &CurrentThread();
             now = GetTickCount();
         }
@@ -382,6 +383,8 @@ void ForgetNewestLineHistoryEntry() {
 ExecutionPacing& Pacing() { return g_pacing; }
 
 void SetPersistenceTest(PersistenceTest test) { g_persistenceTest = test; }
+
+void SetBetweenLinesPump(BetweenLinesPump pump) { g_pump = pump ? pump : NoPump; }
 
 bool IsScriptPersistent() { return Flags().PersistentFlag || (g_persistenceTest && g_persistenceTest()); }
 

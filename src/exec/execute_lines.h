@@ -71,6 +71,13 @@ using PersistenceTest = bool (*)();
 void SetPersistenceTest(PersistenceTest test);
 bool IsScriptPersistent();
 
+// What the executor needs of the message pump between lines, which the pump (above the
+// executor) registers at start-up: let waiting messages through, rest for SetBatchLines'
+// sleep, or wait about one tick while the thread is paused. Until then nothing is pumped.
+enum class BetweenLines : uint8_t { MessagesWaiting, BatchRest, Paused };
+using BetweenLinesPump = void (*)(BetweenLines why);
+void SetBetweenLinesPump(BetweenLinesPump pump);
+
 // Connects the executor to the modules that ask about the running line and function
 // (error attribution of variables, the function whose locals names resolve to).
 void InstallExecutorHooks();

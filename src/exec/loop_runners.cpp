@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "exec/prepare_args.h"
 #include "loader/command_table.h"
 #include "loader/script_line.h"

@@ -13,7 +13,7 @@
 
 #include "base/messages.h"
 #include "core/error_report.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "exec/loop_items.h"
 #include "exec/loop_runners.h"
 #include "exec/option_words.h"

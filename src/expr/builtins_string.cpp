@@ -7,7 +7,7 @@
 
 #include "base/chars.h"
 #include "base/text_search.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "expr/builtin_functions.h"
 #include "expr/token_helpers.h"
 #include "values/script_var.h"

@@ -14,7 +14,7 @@
 #include "base/chars.h"
 #include "base/messages.h"
 #include "core/error_report.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "expr/evaluate.h"
 #include "expr/evaluator_internal.h"
 #include "loader/arg_refs.h"

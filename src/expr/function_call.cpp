@@ -12,7 +12,7 @@
 #include "base/messages.h"
 #include "core/arena.h"
 #include "core/error_report.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "exec/execute_lines.h"
 #include "exec/prepare_args.h"
 #include "expr/evaluate.h"

@@ -11,7 +11,7 @@
 #include "events/message_pump.h"
 #include "events/scheduler.h"
 #include "commands/command_routines.h"
-#include "events/thread_limits.h"
+#include "core/thread_limits.h"
 #include "events/thread_state.h"
 #include "exec/execute_command.h"
 #include "exec/execute_lines.h"

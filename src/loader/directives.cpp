@@ -10,7 +10,7 @@
 #include "core/arena.h"
 #include "core/error_report.h"
 #include "core/script_context.h"
-#include "events/thread_limits.h"
+#include "core/thread_limits.h"
 #include "gui/tray_settings.h"
 #include "hotkeys/criteria_pairs.h"
 #include "hotkeys/hotkey_settings.h"

@@ -7,7 +7,7 @@
 
 #include "core/script_context.h"
 #include "events/scheduler.h"
-#include "events/thread_limits.h"
+#include "core/thread_limits.h"
 #include "events/thread_state.h"
 #include "expr/native_call.h"
 #include "expr/token_helpers.h"

@@ -48,7 +48,7 @@ VarSettings& VarConfig() {
     return settings;
 }
 
-// CurrentNumberFormat() is the running thread's setting: events/thread_state.cpp.
+// CurrentNumberFormat() is the running thread's setting: values/thread_state.cpp.
 
 namespace {
 

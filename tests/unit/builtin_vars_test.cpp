@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/script_context.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "exec/loop_items.h"
 #include "values/builtin_vars.h"
 

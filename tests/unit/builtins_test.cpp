@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/script_context.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "names/functions.h"
 #include "names/labels.h"
 #include "names/scopes.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/script_context.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "exec/execute_lines.h"
 #include "loader/command_table.h"
 #include "names/functions.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/script_context.h"
-#include "events/thread_limits.h"
+#include "core/thread_limits.h"
 #include "hotkeys/hotkey_settings.h"
 #include "input/hook_settings.h"
 #include "loader/directives.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/script_context.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "exec/execute_lines.h"
 #include "exec/loop_runners.h"
 #include "exec/option_words.h"

@@ -12,7 +12,7 @@
 
 #include "core/arena.h"
 #include "core/script_context.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "expr/evaluate.h"
 #include "expr/expr_compiler.h"
 #include "expr/expr_token.h"

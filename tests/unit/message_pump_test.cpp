@@ -6,7 +6,7 @@
 
 #include "events/message_pump.h"
 #include "events/scheduler.h"
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "exec/execute_lines.h"
 
 namespace {

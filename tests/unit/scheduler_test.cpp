@@ -7,8 +7,8 @@
 #include <string>
 
 #include "events/scheduler.h"
-#include "events/thread_limits.h"
-#include "events/thread_state.h"
+#include "core/thread_limits.h"
+#include "values/thread_state.h"
 #include "exec/execute_lines.h"
 #include "names/scopes.h"
 #include "loader/script_line.h"

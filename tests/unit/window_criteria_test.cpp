@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 #include "windows/window_groups.h"
 #include "windows/window_search.h"
 

@@ -1,4 +1,4 @@
-#include "events/event_loop.h"
+#include "app/event_wiring.h"
 
 #include <cwchar>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "core/exit.h"
 #include "core/script_context.h"
 #include "events/message_pump.h"
+#include "exec/execute_lines.h"
 #include "events/script_timers.h"
 #include "hotkeys/hotkey_apply.h"
 #include "input/hook.h"
@@ -76,6 +77,15 @@ size_t RenderKeyHistory(wchar_t* buffer, size_t room) {
     return RenderKeyHistoryView(fields, table, KeyHistoryExists(), buffer, room);
 }
 
+// The executor's three calls between lines.
+void PumpBetweenLines(BetweenLines why) {
+    switch (why) {
+    case BetweenLines::MessagesWaiting: MessagePump(PumpProcessWaiting, PumpMode::Wait); return;
+    case BetweenLines::BatchRest: MessagePump(PumpRestMs, PumpMode::Wait); return;
+    case BetweenLines::Paused: MessagePump(PumpTick, PumpMode::Wait); return;
+    }
+}
+
 void RenderView(int view, wchar_t* buffer, size_t room) {
     if (!room) return;
     buffer[0] = L'\0';
@@ -100,4 +110,5 @@ void InstallEventLoop() {
     SetMainWindowHooks(links);
     SetSuspendedQuery(ScriptIsSuspended);
     SetOnExitRunner(RunOnExitThread);
+    SetBetweenLinesPump(PumpBetweenLines);
 }

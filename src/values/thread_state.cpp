@@ -1,4 +1,4 @@
-#include "events/thread_state.h"
+#include "values/thread_state.h"
 
 #include <cstdlib>
 #include <new>
