@@ -91,6 +91,196 @@ ExecResult RunAction(ScriptLine* action, ExprToken* holder, ScriptLine*& jump) {
     return ExecuteLines(action, ExecMode::OneLine, holder, &jump);
 }
 
+namespace {
+
+// Between two lines: messages waiting, the interrupt line count, the SetBatchLines rest,
+// Pause. Returns the thread record, which a launched thread may have moved, and the tick
+// count the line begins at.
+inline ThreadState* PaceBetweenLines(ExecutionPacing& pacing, DWORD& now) {
+    now = GetTickCount();
+    ThreadState* thread = &CurrentThread();
+    if (now - pacing.LastPeekTime > DWORD(thread->PeekIntervalMs)) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            g_pump(BetweenLines::MessagesWaiting);
+            thread = &CurrentThread();
+        }
+        now = pacing.LastPeekTime = GetTickCount();
+    }
+
+    if (!thread->Interruptible && !thread->IsCritical && pacing.InterruptLineLimit >= 0) {
+        if (thread->LinesRun > pacing.InterruptLineLimit) thread->Interruptible = 1;
+        else ++thread->LinesRun;
+    }
+
+    if ((thread->LinesPerBatch >= 0 && pacing.LinesSinceRest >= uint64_t(thread->LinesPerBatch)) ||
+        (thread->BatchIntervalMs >= 0 && now - pacing.LastRestTime >= DWORD(thread->BatchIntervalMs))) {
+        g_pump(BetweenLines::BatchRest);
+        thread = &CurrentThread();
+        now = GetTickCount();
+    }
+
+    while (thread->IsPaused) {
+        g_pump(BetweenLines::Paused);
+        thread = &CurrentThread();
+        now = GetTickCount();
+    }
+    return thread;
+}
+
+inline void RecordLine(const ThreadState& thread, ScriptLine* line, DWORD now) {
+    g_currentLine = line;
+    if (!thread.ListLinesOn) return;
+    g_history[g_historyIndex] = {line, now};
+    if (++g_historyIndex >= LineHistorySize) g_historyIndex = 0;
+}
+
+// One call of ExecuteLines: how it was asked to run, and where it goes after each line.
+struct LineWalk {
+    ExecMode Mode;
+    ExprToken* Holder;
+    ScriptLine** JumpTarget;
+
+    bool OneLine() const { return Mode == ExecMode::OneLine; }
+
+    // After an action (an IF's branch, a block, a loop) ran with `result` and asked for
+    // `jump`: true when this call ends with `result` (the action was this call's one line,
+    // it failed or returned, or its jump leads out of the block this call runs); otherwise
+    // `line` is where the walk goes on: the jump's target or `after`.
+    bool LeaveAfterAction(ScriptLine*& line, ExecResult& result, ScriptLine* jump, ScriptLine* after) const {
+        if (OneLine()) {
+            if (JumpTarget) *JumpTarget = jump;
+            return true;
+        }
+        if (result != ExecResult::Ok) return true;
+        if (!jump) {
+            line = after;
+            return false;
+        }
+        // A jump to a line of the block this call runs continues here; any other travels
+        // outward to the call that runs the block holding its target.
+        if (jump->EnclosingBlock != line->EnclosingBlock && JumpTarget) {
+            *JumpTarget = jump;
+            return true;
+        }
+        line = jump;
+        return false;
+    }
+};
+
+// An IF-type line: its condition, then the branch it chooses. True when the walk ends with
+// `result`; otherwise `line` is the next line (the IF itself again after a Goto to it).
+bool RunIfLine(const LineWalk& walk, ScriptLine*& line, ExecResult& result) {
+    const CondResult condition = EvaluateCondition(line);
+    if (condition == CondResult::Fail) {
+        result = ExecResult::Fail;
+        return true;
+    }
+    ScriptLine* action;
+    ScriptLine* after;
+    if (condition == CondResult::Met) {
+        action = line->Successor;
+        after = line->JumpLine;
+        if (after && after->Command == CmdElse) after = after->JumpLine;
+    } else {
+        ScriptLine* next = line->JumpLine;
+        if (!next || next->Command != CmdElse) {
+            result = ExecResult::Ok;
+            if (walk.OneLine()) return true;
+            line = next;
+            return false;
+        }
+        action = next->Successor;
+        after = next->JumpLine;
+    }
+    ScriptLine* jump;
+    result = RunAction(action, walk.Holder, jump);
+    if (jump == line) return false;  // a Goto to the IF itself evaluates it again
+    return walk.LeaveAfterAction(line, result, jump, after);
+}
+
+// Loop, Repeat and While: the loop runs with the thread's loop fields saved around it.
+bool RunLoopLine(const LineWalk& walk, ThreadState* thread, ScriptLine*& line, ExecResult& result) {
+    // The loop line itself does not count toward the batch.
+    const LoopKind kind = ResolveLoopKind(line);
+    const SavedLoopFields saved(*thread);
+    thread->LoopIndex = 1;
+    bool restart = false;
+    ScriptLine* jump = nullptr;
+    result = RunLoop(kind, line, walk.Holder, restart, jump);
+    saved.Restore(CurrentThread());
+    if (result == ExecResult::Fail || result == ExecResult::Returned || result == ExecResult::Exited ||
+        result == ExecResult::Fatal)
+        return true;
+    if (restart) return false;  // a Goto to the loop line starts it over
+    result = ExecResult::Ok;
+    return walk.LeaveAfterAction(line, result, jump, line->JumpLine);
+}
+
+// Goto: to its label, here or (out of this call's block) through the jump target.
+bool RunGotoLine(const LineWalk& walk, ThreadState* thread, ScriptLine*& line, ExecResult& result) {
+    ScriptLabel* label = JumpLabel(*line) ? JumpLabel(*line) : FindJumpTarget(line);
+    if (!label) {
+        result = ExecResult::Fail;
+        return true;
+    }
+    thread->ActiveLabel = label;
+    ScriptLine* target = label->Line;
+    if ((walk.OneLine() || target->EnclosingBlock != line->EnclosingBlock) && walk.JumpTarget) {
+        *walk.JumpTarget = target;
+        result = ExecResult::Ok;
+        return true;
+    }
+    line = target;
+    return false;
+}
+
+// Gosub: the label runs as a subroutine; then the line after the Gosub.
+bool RunGosubLine(const LineWalk& walk, ThreadState* thread, ScriptLine*& line, ExecResult& result) {
+    ScriptLabel* label = JumpLabel(*line) ? JumpLabel(*line) : FindJumpTarget(line);
+    if (!label) {
+        result = ExecResult::Fail;
+        return true;
+    }
+    // A subroutine outside every function sees global variables, not the locals of the
+    // function that called it.
+    const bool setAside =
+        JumpLabel(*line) ? GosubLeavesFunction(*line) : thread->ActiveFunc && IsOutsideFunctions(label->Line);
+    ScriptFunc* active = thread->ActiveFunc;
+    ScriptFunc* suspended = thread->SuspendedFunc;
+    if (setAside) {
+        thread->SuspendedFunc = active;
+        thread->ActiveFunc = nullptr;
+    }
+    result = RunLabel(label);
+    if (setAside) {
+        ThreadState& after = CurrentThread();
+        after.ActiveFunc = active;
+        after.SuspendedFunc = suspended;
+    }
+    if (result == ExecResult::Fail || result == ExecResult::Exited || result == ExecResult::Fatal) return true;
+    if (walk.OneLine()) {
+        if (result == ExecResult::Returned) result = ExecResult::Ok;
+        return true;
+    }
+    line = line->Successor;
+    return false;
+}
+
+// A block's opening brace: its inside runs (a function's body is skipped: it is defined
+// here, not run).
+bool RunBlockLine(const LineWalk& walk, ScriptLine*& line, ExecResult& result) {
+    if (OpensFunctionBody(line)) {
+        line = line->JumpLine;
+        return false;
+    }
+    ScriptLine* jump;
+    result = RunAction(line, walk.Holder, jump);
+    return walk.LeaveAfterAction(line, result, jump, line->JumpLine);
+}
+
+}  // namespace
+
 ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, ScriptLine** jumpTarget) {
     if (jumpTarget) *jumpTarget = nullptr;
     // Every way a script goes one level deeper (a function body, a Gosub, a line nested in
@@ -100,54 +290,14 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
         return ReportThreadError(start, Msg::RecursionLimit, func ? func->Name : nullptr);
     }
     ExecutionPacing& pacing = g_pacing;
-    const bool oneLine = mode == ExecMode::OneLine;
-
-    // After an action: a jump to a line of the block this call runs continues here; any
-    // other travels outward to the call that runs the block holding its target.
-    auto jumpLeavesCall = [&](const ScriptLine* from, const ScriptLine* target) {
-        if (target->EnclosingBlock == from->EnclosingBlock || !jumpTarget) return false;
-        *jumpTarget = const_cast<ScriptLine*>(target);
-        return true;
-    };
+    const LineWalk walk{mode, holder, jumpTarget};
+    ExecResult result = ExecResult::Ok;
 
     for (ScriptLine* line = start; line;) {
-
-        DWORD now = GetTickCount();
-        ThreadState* thread = &CurrentThread();
-        if (now - pacing.LastPeekTime > DWORD(thread->PeekIntervalMs)) {
-            MSG msg;
-            if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-                g_pump(BetweenLines::MessagesWaiting);
-                thread = &CurrentThread();
-            }
-            now = pacing.LastPeekTime = GetTickCount();
-        }
-
-        if (!thread->Interruptible && !thread->IsCritical && pacing.InterruptLineLimit >= 0) {
-            if (thread->LinesRun > pacing.InterruptLineLimit) thread->Interruptible = 1;
-            else ++thread->LinesRun;
-        }
-
-        if ((thread->LinesPerBatch >= 0 && pacing.LinesSinceRest >= uint64_t(thread->LinesPerBatch)) ||
-            (thread->BatchIntervalMs >= 0 && now - pacing.LastRestTime >= DWORD(thread->BatchIntervalMs))) {
-            g_pump(BetweenLines::BatchRest);
-            thread = &CurrentThread();
-            now = GetTickCount();
-        }
-
-        while (thread->IsPaused) {
-            g_pump(BetweenLines::Paused);
-            thread = &CurrentThread();
-            now = GetTickCount();
-        }
-
-        ReleaseClipboardRead();  // a read of the previous line must not keep the clipboard
+        DWORD now;
+        ThreadState* thread = PaceBetweenLines(pacing, now);
         const CommandId id = line->Command;
-        g_currentLine = line;
-        if (thread->ListLinesOn) {
-            g_history[g_historyIndex] = {line, now};
-            if (++g_historyIndex >= LineHistorySize) g_historyIndex = 0;
-        }
+        RecordLine(*thread, line, now);
 
         // The legacy = assignment expands its own text; While expands on every iteration.
         if (id != CmdAssign && id != CmdWhile) {
@@ -157,113 +307,29 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
 
         if (IsIfTypeCommand(id)) {
             ++pacing.LinesSinceRest;
-            const CondResult condition = EvaluateCondition(line);
-            if (condition == CondResult::Fail) return ExecResult::Fail;
-            ScriptLine* action;
-            ScriptLine* after;
-            if (condition == CondResult::Met) {
-                action = line->Successor;
-                after = line->JumpLine;
-                if (after && after->Command == CmdElse) after = after->JumpLine;
-            } else {
-                ScriptLine* next = line->JumpLine;
-                if (!next || next->Command != CmdElse) {
-                    if (oneLine) return ExecResult::Ok;
-                    line = next;
-                    continue;
-                }
-                action = next->Successor;
-                after = next->JumpLine;
-            }
-            ScriptLine* jump;
-            ExecResult result = RunAction(action, holder, jump);
-            if (jump == line) continue;  // a Goto to the IF itself evaluates it again
-            if (oneLine) {
-                if (jumpTarget) *jumpTarget = jump;
-                return result;
-            }
-            if (result != ExecResult::Ok) return result;
-            if (jump) {
-                if (jumpLeavesCall(line, jump)) return ExecResult::Ok;
-                line = jump;
-            } else {
-                line = after;
-            }
+            if (RunIfLine(walk, line, result)) return result;
             continue;
         }
 
         switch (id) {
         case CmdRepeat:
         case CmdLoop:
-        case CmdWhile: {
-            // The loop line itself does not count toward the batch.
-            const LoopKind kind = ResolveLoopKind(line);
-            const SavedLoopFields saved(*thread);
-            thread->LoopIndex = 1;
-            bool restart = false;
-            ScriptLine* jump = nullptr;
-            ExecResult result = RunLoop(kind, line, holder, restart, jump);
-            saved.Restore(CurrentThread());
-            if (result == ExecResult::Fail || result == ExecResult::Returned || result == ExecResult::Exited || result == ExecResult::Fatal) return result;
-            if (restart) continue;  // a Goto to the loop line starts it over
-            if (oneLine) {
-                if (jumpTarget) *jumpTarget = jump;
-                return ExecResult::Ok;
-            }
-            if (jump) {
-                if (jumpLeavesCall(line, jump)) return ExecResult::Ok;
-                line = jump;
-            } else {
-                line = line->JumpLine;
-            }
+        case CmdWhile:
+            if (RunLoopLine(walk, thread, line, result)) return result;
             continue;
-        }
 
-        case CmdGoto: {
+        case CmdGoto:
             ++pacing.LinesSinceRest;
-            ScriptLabel* label = JumpLabel(*line) ? JumpLabel(*line) : FindJumpTarget(line);
-            if (!label) return ExecResult::Fail;
-            thread->ActiveLabel = label;
-            ScriptLine* target = label->Line;
-            if ((oneLine || target->EnclosingBlock != line->EnclosingBlock) && jumpTarget) {
-                *jumpTarget = target;
-                return ExecResult::Ok;
-            }
-            line = target;
+            if (RunGotoLine(walk, thread, line, result)) return result;
             continue;
-        }
 
-        case CmdGosub: {
+        case CmdGosub:
             ++pacing.LinesSinceRest;
-            ScriptLabel* label = JumpLabel(*line) ? JumpLabel(*line) : FindJumpTarget(line);
-            if (!label) return ExecResult::Fail;
-            // A subroutine outside every function sees global variables, not the locals of
-            // the function that called it.
-            const bool setAside = JumpLabel(*line) ? GosubLeavesFunction(*line)
-                                                   : thread->ActiveFunc && IsOutsideFunctions(label->Line);
-            ScriptFunc* active = thread->ActiveFunc;
-            ScriptFunc* suspended = thread->SuspendedFunc;
-            if (setAside) {
-                thread->SuspendedFunc = active;
-                thread->ActiveFunc = nullptr;
-            }
-            ExecResult result = RunLabel(label);
-            if (setAside) {
-                ThreadState& after = CurrentThread();
-                after.ActiveFunc = active;
-                after.SuspendedFunc = suspended;
-            }
-            if (result == ExecResult::Fail || result == ExecResult::Exited || result == ExecResult::Fatal) return result;
-            if (oneLine) return result == ExecResult::Returned ? ExecResult::Ok : result;
-            line = line->Successor;
+            if (RunGosubLine(walk, thread, line, result)) return result;
             continue;
-        }
 
         case CmdReturn:
-            if (holder) {
-                ExecResult stored = StoreReturnValue(*holder, line);
-                if (stored != ExecResult::Ok) return stored;
-            }
+            if (holder) ZRB_TRY(StoreReturnValue(*holder, line));
             return mode == ExecMode::UntilReturn ? ExecResult::Ok : ExecResult::Returned;
 
         case CmdExit:
@@ -278,26 +344,9 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
         case CmdContinue:
             return ExecResult::NextIteration;
 
-        case CmdBlockBegin: {
-            if (OpensFunctionBody(line)) {  // a function is defined here, not run
-                line = line->JumpLine;
-                continue;
-            }
-            ScriptLine* jump;
-            ExecResult result = RunAction(line, holder, jump);
-            if (oneLine) {
-                if (jumpTarget) *jumpTarget = jump;
-                return result;
-            }
-            if (result != ExecResult::Ok) return result;
-            if (jump) {
-                if (jumpLeavesCall(line, jump)) return ExecResult::Ok;
-                line = jump;
-            } else {
-                line = line->JumpLine;
-            }
+        case CmdBlockBegin:
+            if (RunBlockLine(walk, line, result)) return result;
             continue;
-        }
 
         case CmdBlockEnd:
             if (mode == ExecMode::UntilBlockEnd) return ExecResult::Ok;
@@ -305,9 +354,9 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
 
         default: {
             ++pacing.LinesSinceRest;
-            ExecResult result = ExecuteCommand(line);
+            result = ExecuteCommand(line);
             if (result == ExecResult::Fail || result == ExecResult::Fatal || result == ExecResult::Exited) return result;
-            if (oneLine) return result;
+            if (walk.OneLine()) return result;
             line = line->Successor;
             continue;
         }

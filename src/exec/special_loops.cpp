@@ -24,7 +24,14 @@ namespace {
 
 constexpr size_t MaxSetChars = 511;  // delimiters and omit characters are cut to this
 
-bool InSet(wchar_t c, const wchar_t* set) { return c && std::wcschr(set, c) != nullptr; }
+// Called for every character of a parsed text: a loop of its own rather than a call into
+// the C runtime per character.
+inline bool InSet(wchar_t c, const wchar_t* set) {
+    if (!c) return false;
+    for (; *set; ++set)
+        if (*set == c) return true;
+    return false;
+}
 
 // Copies at most MaxSetChars of `text` into `out` (MaxSetChars + 1 units).
 void CopySet(wchar_t* out, const wchar_t* text) {

@@ -618,6 +618,185 @@ void ReleaseSlots(Evaluation& ev) {
         }
 }
 
+// An operator that pops its operands (all but the comma, the calls and the ternary's
+// else): `right` is its last operand, `r` its own slot, which on return is the token to
+// push (it may be another slot); `next` may move (the ternary skips its else-branch).
+// False when the evaluation ends.
+bool ApplyOperator(Evaluation& ev, int ip, ExprToken* right, ExprToken*& r, int& next) {
+    const ExprToken& token = ev.Code[ip];
+    const uint32_t symbol = token.Symbol;
+    switch (symbol) {
+    case OpTernaryIf:
+        // Reached after the then-branch: its value is the result; the else-branch is skipped.
+        r = right;
+        r->Link = token.Link ? token.Link->Link : nullptr;
+        if (token.Link) next = ev.IndexOf(token.Link) + 1;
+        return true;
+    case OpAnd:
+    case OpOr:  // the left operand was consumed by the short-circuit test
+        SetInteger(*r, TokenIsTrue(*right));
+        return true;
+    case OpNegate:
+    case OpBang:
+    case OpNotWord:
+    case OpBitNot:
+    case OpAddress:
+    case OpDeref:
+        Unary(symbol, *right, *r);
+        return true;
+    case OpPreIncrement:
+    case OpPreDecrement:
+    case OpPostIncrement:
+    case OpPostDecrement:
+        return Step(ev, symbol, *right, *r);
+    default:
+        break;
+    }
+    if (ev.Top == 0) {
+        ev.EndEmpty = true;
+        return false;
+    }
+    ExprToken* left = ev.Pop();
+    if (left->Symbol >= TokStackBase) {
+        ev.EndEmpty = true;
+        return false;
+    }
+    if (IsAssignmentSymbol(symbol)) {
+        if (!Assignment(ev, symbol, *left, *right, *r, r)) return false;
+        if (r != &ev.Slots[ip]) r->Link = token.Link;
+        return true;
+    }
+    if (symbol == OpConcat && next == ev.End && ev.Top == 0 && ev.Output && !ev.OutputAssigned) {
+        bool failed = false;
+        if (ConcatIntoOutput(ev, *left, *right, failed)) {
+            if (failed) {
+                ev.Failure = ExecResult::Fail;
+                return false;
+            }
+            ev.OutputAssigned = true;
+            SetVar(*r, ev.Output);
+            return true;
+        }
+    }
+    return Binary(ev, symbol, *left, *right, *r);
+}
+
+// A TokDoubleDeref operand into its slot `r`: a plain variable (read in place when it has
+// a value of its own), a fast built-in, or a name built at run time. False when the
+// evaluation ends.
+inline bool ReadDeref(Evaluation& ev, const ExprToken& token, ExprToken& r) {
+    if (token.Aux == FastVarNone) {
+        // An ordinary variable that has a value is read in place (as ReadPlainVar would).
+        ScriptVar* var = token.Var->Resolved();
+        if (var->Kind == KindNormal && ((var->Attributes & (FlagHoldsObject | FlagTextStale)) || var->ByteLength)) {
+            SetVar(r, var);
+            return true;
+        }
+        return ReadPlainVar(ev, r);
+    }
+    if (token.Aux < FastVarTagLimit) return ReadPlainVar(ev, r);
+    return ReadBuiltName(ev, r);
+}
+
+// A left operand of && or ||, or a condition of ?, decides where evaluation goes: returns
+// the token to push (none when the test consumed it) and moves `next` past what is skipped.
+ExprToken* FollowLinks(Evaluation& ev, ExprToken* r, int& next) {
+    while (r && r->Link) {
+        const int target = ev.IndexOf(r->Link);
+        const uint32_t at = ev.Code[target].Symbol;
+        const bool truth = TokenIsTrue(*r);
+        if (at == OpTernaryIf) {
+            if (!truth) next = target + 1;  // true: the then-branch follows directly
+            return nullptr;
+        }
+        if ((at == OpOr && truth) || (at == OpAnd && !truth)) {
+            ExprToken* decided = &ev.Slots[target];
+            SetInteger(*decided, truth);
+            decided->Link = ev.Code[target].Link;
+            r = decided;
+            next = target + 1;
+            continue;
+        }
+        return nullptr;  // the right operand decides
+    }
+    return r;
+}
+
+// The final value goes where the line wants it: nowhere (an expression line), the truth
+// text of an IF or While, the output variable of :=, the value token of a Return, or text
+// at the cursor. Null after a failure (ev.Failure set, or out of room reported).
+wchar_t* Deliver(Evaluation& ev, ExprToken* value, ExprToken* valueToken, ValueWanted wanted, wchar_t*& cursor,
+                 wchar_t*& bufferBase, size_t& bufferSize, size_t extraSpace) {
+    wchar_t* text = nullptr;
+    static wchar_t noText[1] = L"";
+    switch (ev.Command) {
+    case CmdExpressionLine:
+        text = noText;
+        break;
+    case CmdIfExpression:
+    case CmdWhile: {
+        const bool truth = value && TextIsTrue(*value);
+        text = WriteAtCursor(ev, L"1", truth ? 1 : 0, cursor, bufferBase, bufferSize, extraSpace);
+        break;
+    }
+    default:
+        if (ev.Output) {
+            if (!ev.OutputAssigned) {
+                ExprToken empty{};
+                SetEmpty(empty);
+                if (AssignToken(*ev.Output, value ? *value : empty) != ExecResult::Ok) {
+                    ev.Failure = ExecResult::Fail;
+                    break;
+                }
+            }
+            text = noText;
+            break;
+        }
+        if (valueToken && value && wanted == ValueWanted::Integer && value->Symbol == TokInteger) {
+            *valueToken = *value;
+            valueToken->Link = nullptr;
+            text = noText;
+            break;
+        }
+        if (valueToken && value && wanted == ValueWanted::Any) {
+            if (value->Symbol == TokInteger || value->Symbol == TokFloat) {
+                *valueToken = *value;
+                valueToken->Link = nullptr;
+                text = noText;
+                break;
+            }
+            if (IObject* object = TokenObject(*value)) {
+                AddTokenRef(object);
+                valueToken->Symbol = TokObject;
+                valueToken->Object = object;
+                valueToken->Link = nullptr;
+                text = noText;
+                break;
+            }
+            wchar_t buffer[NumberTextChars];
+            size_t length = 0;
+            const wchar_t* resultText = TokenText(*value, buffer, &length);
+            if (length >= HandOverChars) {
+                // The caller adopts or keeps this block instead of copying the text again.
+                auto* block = static_cast<wchar_t*>(std::malloc((length + 1) * sizeof(wchar_t)));
+                if (block) {
+                    std::memcpy(block, resultText, length * sizeof(wchar_t));
+                    block[length] = L'\0';
+                    valueToken->Symbol = TokString;
+                    valueToken->Text = block;
+                    valueToken->Length = length;
+                    valueToken->HeapText = block;
+                    text = block;
+                    break;
+                }
+            }
+        }
+        text = WriteValue(ev, value, cursor, bufferBase, bufferSize, extraSpace);
+        break;
+    }
+    return text;
+}
+
 }  // namespace
 
 wchar_t* EvaluateExpression(ScriptLine* line, int argIndex, ExecResult& result, ExprToken* valueToken,
@@ -662,22 +841,11 @@ wchar_t* EvaluateExpression(ScriptLine* line, int argIndex, ExecResult& result, 
             *r = token;
         } else if (symbol == TokDoubleDeref) {
             *r = token;
-            if (token.Aux == FastVarNone) {
-                // An ordinary variable that has a value is read in place (as ReadPlainVar would).
-                ScriptVar* var = token.Var->Resolved();
-                if (var->Kind == KindNormal && ((var->Attributes & (FlagHoldsObject | FlagTextStale)) || var->ByteLength))
-                    SetVar(*r, var);
-                else if (!ReadPlainVar(ev, *r))
-                    break;
-            } else if (token.Aux < FastVarTagLimit) {
-                if (!ReadPlainVar(ev, *r)) break;
-            } else {
-                if (!ReadBuiltName(ev, *r)) break;
-                if (r->Symbol == TokDoubleDeref) {  // a dynamic call's function waits for its OpCall
-                    ev.Push(r);
-                    ip = next;
-                    continue;
-                }
+            if (!ReadDeref(ev, token, *r)) break;
+            if (r->Symbol == TokDoubleDeref) {  // a dynamic call's function waits for its OpCall
+                ev.Push(r);
+                ip = next;
+                continue;
             }
         } else if (symbol == OpCall) {
             if (!CallFunction(ev, ip, r, next)) break;
@@ -699,162 +867,22 @@ wchar_t* EvaluateExpression(ScriptLine* line, int argIndex, ExecResult& result, 
                 break;
             }
             r->Link = token.Link;
-            switch (symbol) {
-            case OpComma:  // a comma list keeps its first value
+            if (symbol == OpComma) {  // a comma list keeps its first value
                 ip = next;
                 continue;
-            case OpTernaryIf: {
-                // Reached after the then-branch: its value is the result; the else-branch is skipped.
-                r = right;
-                r->Link = token.Link ? token.Link->Link : nullptr;
-                if (token.Link) next = ev.IndexOf(token.Link) + 1;
-                break;
             }
-            case OpAnd:
-            case OpOr:  // the left operand was consumed by the short-circuit test
-                SetInteger(*r, TokenIsTrue(*right));
-                break;
-            case OpNegate:
-            case OpBang:
-            case OpNotWord:
-            case OpBitNot:
-            case OpAddress:
-            case OpDeref:
-                Unary(symbol, *right, *r);
-                break;
-            case OpPreIncrement:
-            case OpPreDecrement:
-            case OpPostIncrement:
-            case OpPostDecrement:
-                if (!Step(ev, symbol, *right, *r)) goto finished;
-                break;
-            default: {
-                if (ev.Top == 0) {
-                    ev.EndEmpty = true;
-                    goto finished;
-                }
-                ExprToken* left = ev.Pop();
-                if (left->Symbol >= TokStackBase) {
-                    ev.EndEmpty = true;
-                    goto finished;
-                }
-                if (IsAssignmentSymbol(symbol)) {
-                    if (!Assignment(ev, symbol, *left, *right, *r, r)) goto finished;
-                    if (r != &ev.Slots[ip]) r->Link = token.Link;
-                    break;
-                }
-                if (symbol == OpConcat && next == end && ev.Top == 0 && ev.Output && !ev.OutputAssigned) {
-                    bool failed = false;
-                    if (ConcatIntoOutput(ev, *left, *right, failed)) {
-                        if (failed) {
-                            ev.Failure = ExecResult::Fail;
-                            goto finished;
-                        }
-                        ev.OutputAssigned = true;
-                        SetVar(*r, ev.Output);
-                        break;
-                    }
-                }
-                if (!Binary(ev, symbol, *left, *right, *r)) goto finished;
-                break;
-            }
-            }
+            if (!ApplyOperator(ev, ip, right, r, next)) break;
         }
 
-        // A left operand of && or ||, or a condition of ?, decides where evaluation goes.
-        while (r && r->Link) {
-            const int target = ev.IndexOf(r->Link);
-            const uint32_t at = code[target].Symbol;
-            const bool truth = TokenIsTrue(*r);
-            if (at == OpTernaryIf) {
-                if (!truth) next = target + 1;  // true: the then-branch follows directly
-                r = nullptr;
-                break;
-            }
-            if ((at == OpOr && truth) || (at == OpAnd && !truth)) {
-                ExprToken* decided = &ev.Slots[target];
-                SetInteger(*decided, truth);
-                decided->Link = code[target].Link;
-                r = decided;
-                next = target + 1;
-                continue;
-            }
-            r = nullptr;  // the right operand decides
-        }
+        if (r && r->Link) r = FollowLinks(ev, r, next);
         if (r) ev.Push(r);
         ip = next;
     }
 
-finished:
     wchar_t* text = nullptr;
     if (ev.Failure == ExecResult::Ok) {
         ExprToken* value = (!ev.EndEmpty && ev.Top == 1) ? ev.Stack[0] : nullptr;
-        static wchar_t noText[1] = L"";
-        switch (ev.Command) {
-        case CmdExpressionLine:
-            text = noText;
-            break;
-        case CmdIfExpression:
-        case CmdWhile: {
-            const bool truth = value && TextIsTrue(*value);
-            text = WriteAtCursor(ev, L"1", truth ? 1 : 0, cursor, bufferBase, bufferSize, extraSpace);
-            break;
-        }
-        default:
-            if (ev.Output) {
-                if (!ev.OutputAssigned) {
-                    ExprToken empty{};
-                    SetEmpty(empty);
-                    if (AssignToken(*ev.Output, value ? *value : empty) != ExecResult::Ok) {
-                        ev.Failure = ExecResult::Fail;
-                        break;
-                    }
-                }
-                text = noText;
-                break;
-            }
-            if (valueToken && value && wanted == ValueWanted::Integer && value->Symbol == TokInteger) {
-                *valueToken = *value;
-                valueToken->Link = nullptr;
-                text = noText;
-                break;
-            }
-            if (valueToken && value && wanted == ValueWanted::Any) {
-                if (value->Symbol == TokInteger || value->Symbol == TokFloat) {
-                    *valueToken = *value;
-                    valueToken->Link = nullptr;
-                    text = noText;
-                    break;
-                }
-                if (IObject* object = TokenObject(*value)) {
-                    AddTokenRef(object);
-                    valueToken->Symbol = TokObject;
-                    valueToken->Object = object;
-                    valueToken->Link = nullptr;
-                    text = noText;
-                    break;
-                }
-                wchar_t buffer[NumberTextChars];
-                size_t length = 0;
-                const wchar_t* resultText = TokenText(*value, buffer, &length);
-                if (length >= HandOverChars) {
-                    // The caller adopts or keeps this block instead of copying the text again.
-                    auto* block = static_cast<wchar_t*>(std::malloc((length + 1) * sizeof(wchar_t)));
-                    if (block) {
-                        std::memcpy(block, resultText, length * sizeof(wchar_t));
-                        block[length] = L'\0';
-                        valueToken->Symbol = TokString;
-                        valueToken->Text = block;
-                        valueToken->Length = length;
-                        valueToken->HeapText = block;
-                        text = block;
-                        break;
-                    }
-                }
-            }
-            text = WriteValue(ev, value, cursor, bufferBase, bufferSize, extraSpace);
-            break;
-        }
+        text = Deliver(ev, value, valueToken, wanted, cursor, bufferBase, bufferSize, extraSpace);
     }
     ReleaseSlots(ev);
     ev.Temps.Release();
