@@ -100,8 +100,10 @@ bool PreventRemoval(std::wstring_view drive, bool prevent) {
 bool SetLabel(std::wstring_view drive, std::wstring_view label) {
     FailCriticalErrors();
     const std::wstring root = DriveRoot(drive);
+    // An empty name removes the label. It is passed as an empty text, never as no text:
+    // some implementations of the call read the name without testing for none.
     const std::wstring name(label);
-    return SetVolumeLabelW(root.c_str(), name.empty() ? nullptr : name.c_str()) != FALSE;
+    return SetVolumeLabelW(root.c_str(), name.c_str()) != FALSE;
 }
 
 ExecResult ListDrives(ScriptVar* out, std::wstring_view filter) {
