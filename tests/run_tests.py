@@ -12,6 +12,8 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.leave    titles of message boxes the watcher leaves alone (they close at their time-out),
                 one per line
   NAME.timeout  seconds before the test is killed (30 when absent)
+  NAME.env      environment variables for the script's run, NAME=VALUE a line (%TOOLS% is
+                tests/tools); for example a sound device that plays into nothing
   NAME.skip     the test is skipped; the file's text is the reason
   NAME.pack     extra packer arguments (for example "--entry OTHER" to store the script
                 under another name)
@@ -394,7 +396,7 @@ class Runner:
                 driven["keys"] = self.run_keys(side(".keys"), exe, exe_dir, timeout)
         companions = self.start_beside(side(".beside"), exe_dir) if side(".beside").exists() else []
         try:
-            code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
+            code, out, err, timed_out = run_process(cmd, self.script_env(side), timeout + 10, beside)
         finally:
             for proc in companions:
                 if proc.poll() is None:
@@ -467,6 +469,18 @@ class Runner:
             problems.append("files left beside the script: " + ", ".join(left))
         return Result(name, "fail" if problems else "pass", "\n".join(problems))
 
+
+    def script_env(self, side):
+        """The environment of a script's run: the tests' own, with the NAME=VALUE lines of
+        NAME.env on top (%TOOLS% standing for tests/tools)."""
+        if not side(".env").exists():
+            return self.env
+        env = dict(self.env)
+        for line in side(".env").read_text().splitlines():
+            name, sep, value = line.partition("=")
+            if sep and not line.startswith(";"):
+                env[name.strip()] = value.strip().replace("%TOOLS%", str(self.root / "tests" / "tools"))
+        return env
 
     def start_beside(self, listing: Path, exe_dir: Path):
         procs = []
