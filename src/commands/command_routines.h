@@ -150,6 +150,8 @@ ExecResult FileAppendCommand(ScriptLine* line);
 
 // file_system_commands.cpp: files and folders deleted, copied, moved, created, inspected.
 ExecResult FileDeleteCommand(ScriptLine* line);
+ExecResult FileInstallCommand(ScriptLine* line);
+ExecResult FileRecycleEmptyCommand(ScriptLine* line);
 ExecResult FileRecycleCommand(ScriptLine* line);
 ExecResult FileCopyCommand(ScriptLine* line);
 ExecResult FileMoveCommand(ScriptLine* line);

@@ -9,6 +9,7 @@
 #include "events/thread_state.h"
 #include "exec/prepare_args.h"
 #include "gui/gui_windows.h"
+#include "gui/list_views.h"
 #include "names/scopes.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
@@ -111,6 +112,9 @@ ExecResult GuiCommand(ScriptLine* line) {
         return GuiSetFont(line, *window, p2, p3);
     } else if (Is(sub, L"Color")) {
         GuiSetColor(*window, p2, p3);
+    } else if (Is(sub, L"ListView") || Is(sub, L"TreeView")) {
+        (void)ChooseDefaultListControl(*window, GuiFindControl(*window, p2),
+                                       Is(sub, L"ListView") ? GuiControlType::ListView : GuiControlType::TreeView);
     }
     // Menu bars, tab pages and the default list and tree views come with the controls
     // that need them.

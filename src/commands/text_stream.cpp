@@ -141,6 +141,13 @@ bool TextStream::SetUpEncoding(uint32_t codePage, uint32_t flags) {
     return true;
 }
 
+void TextStream::SetCodePage(uint32_t codePage) {
+    codePage &= ~CodePageNoMarkBit;
+    if (codePage == 0) codePage = SystemCodePage();
+    codePage_ = codePage;
+    isDbcs_ = IsDbcsCodePage(codePage);
+}
+
 int TextStream::DecodeMultiByte(size_t bytes) {
     wchar_t units[2];
     int n = ToWide(codePage_, reinterpret_cast<const char*>(buffer_ + readPos_), int(bytes), units, 2);

@@ -78,6 +78,9 @@ public:
     bool AtEof();
 
     uint32_t CodePage() const { return codePage_; }
+    // Another code page from here on (0: the system's); what follows is decoded and
+    // written in it, whatever a byte-order mark said.
+    void SetCodePage(uint32_t codePage);
     uint32_t Flags() const { return flags_; }
 
 protected:

@@ -51,6 +51,9 @@ void BuiltInNumGet(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInNumPut(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInVarSetCapacity(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInStrGetPut(ExprToken& result, ExprToken* params[], int paramCount);  // StrGet, StrPut
+// Whether `bytes` bytes from a plain address are committed memory that may be read (or
+// written): an address a script passes is checked with this before it is touched.
+bool MemoryAccessible(uint64_t address, uint64_t bytes, bool write);
 
 // Keys (builtins_keys.cpp).
 void BuiltInGetKeyState(ExprToken& result, ExprToken* params[], int paramCount);

@@ -35,15 +35,6 @@ uint64_t AccessibleRegionBytes(uint64_t address, bool write) {
     return uint64_t(reinterpret_cast<uintptr_t>(info.BaseAddress)) + info.RegionSize - address;
 }
 
-bool MemoryAccessible(uint64_t address, uint64_t bytes, bool write) {
-    uint64_t covered = 0;
-    while (covered < bytes) {
-        const uint64_t region = AccessibleRegionBytes(address + covered, write);
-        if (region == 0) return false;
-        covered += region;
-    }
-    return true;
-}
 
 // Length in units (1 or 2 bytes) of the NUL-terminated text at `address`, or -1 when
 // readable memory ends before its terminator.
@@ -356,6 +347,16 @@ void StrGet(ExprToken& result, ExprToken* params[], int paramCount) {
 }
 
 }  // namespace
+
+bool MemoryAccessible(uint64_t address, uint64_t bytes, bool write) {
+    uint64_t covered = 0;
+    while (covered < bytes) {
+        const uint64_t region = AccessibleRegionBytes(address + covered, write);
+        if (region == 0) return false;
+        covered += region;
+    }
+    return true;
+}
 
 void BuiltInNumGet(ExprToken& result, ExprToken* params[], int paramCount) {
     const NumberType type = ParseNumberType(params, paramCount, 2);

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "base/messages.h"
+#include "base/file_attributes.h"
 #include "expr/builtin_functions.h"
 #include "expr/token_helpers.h"
 #include "names/functions.h"
@@ -85,17 +86,7 @@ void BuiltInFileExist(ExprToken& result, ExprToken* params[], int paramCount) {
         attributes = found.dwFileAttributes;
     }
 
-    constexpr struct {
-        DWORD Bit;
-        wchar_t Letter;
-    } Letters[] = {
-        {FILE_ATTRIBUTE_READONLY, L'R'}, {FILE_ATTRIBUTE_ARCHIVE, L'A'},   {FILE_ATTRIBUTE_SYSTEM, L'S'},
-        {FILE_ATTRIBUTE_HIDDEN, L'H'},   {FILE_ATTRIBUTE_NORMAL, L'N'},    {FILE_ATTRIBUTE_DIRECTORY, L'D'},
-        {FILE_ATTRIBUTE_OFFLINE, L'O'},  {FILE_ATTRIBUTE_COMPRESSED, L'C'}, {FILE_ATTRIBUTE_TEMPORARY, L'T'},
-    };
-    size_t n = 0;
-    for (const auto& row : Letters)
-        if (attributes & row.Bit) scratch[n++] = row.Letter;
+    size_t n = FileAttributeLetters(attributes, scratch);
     if (n == 0) scratch[n++] = L'X';  // exists, but with none of the attributes above
     scratch[n] = L'\0';
     ResultText(result, scratch);

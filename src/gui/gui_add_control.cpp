@@ -12,6 +12,7 @@
 #include "core/error_report.h"
 #include "events/thread_state.h"
 #include "gui/gui_windows.h"
+#include "gui/list_views.h"
 #include "names/labels.h"
 #include "names/scopes.h"
 #include "values/script_var.h"
@@ -500,6 +501,8 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     default:
         break;
     }
+    if (type == GuiControlType::ListView || type == GuiControlType::TreeView)
+        SetUpListControl(window, index, optionText, text);
     if (o.Default) window.defaultButton = index;
     if (!o.HwndVar.empty()) {
         if (ScriptVar* var = ResolveVariable(o.HwndVar.c_str(), o.HwndVar.size()))

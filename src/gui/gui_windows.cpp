@@ -13,6 +13,7 @@
 #include "events/message_pump.h"
 #include "events/scheduler.h"
 #include "events/thread_state.h"
+#include "gui/list_views.h"
 #include "exec/prepare_args.h"
 #include "names/labels.h"
 #include "names/scopes.h"
@@ -96,11 +97,17 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             ReportControlEvent(*window, index, HIWORD(wParam));
         return 0;
     }
+    case WM_NOTIFY: {
+        LRESULT answer = 0;
+        if (lParam && HandleListNotify(*window, *reinterpret_cast<const NMHDR*>(lParam), answer)) return answer;
+        break;
+    }
     case WM_CLOSE:
         if (window->closeLabel) PostEvent(*window, 6, GuiWindowItself, 0);
         else ShowWindow(hwnd, SW_HIDE);
         return 0;
     case WM_SIZE:
+        if (HWND bar = StatusBarOf(*window)) SendMessageW(bar, WM_SIZE, 0, 0);  // it keeps to the bottom edge
         if (window->sizeLabel && !window->destroying)
             PostEvent(*window, 8, int(wParam), lParam);
         return 0;
@@ -310,7 +317,7 @@ bool LaunchGuiEvent(const MSG& msg) {
             thread.EventControlNumber = GuiWindowItself;
             thread.EventInfo = int32_t(c.Control);
             thread.GuiX = int32_t(c.Info);
-        } else if (c.Kind >= 5) {
+        } else if (c.Kind >= 5 && c.Kind <= 9) {
             thread.GuiEvent = 0;
             thread.EventControlNumber = GuiWindowItself;
             thread.EventInfo = int32_t(c.Info);
@@ -373,6 +380,7 @@ GuiWindow* EnsureGuiWindow(ScriptLine* line, int index) {
 void GuiWindowDestroy(GuiWindow& window) {
     const int index = window.index;
     window.destroying = true;
+    ReleaseListControls(window);
     if (window.hwnd) DestroyWindow(window.hwnd);
     if (window.bgBrush) DeleteObject(window.bgBrush);
     if (window.controlBrush) DeleteObject(window.controlBrush);

@@ -11,8 +11,10 @@
 #include "base/exec_result.h"
 #include "gui/main_window.h"  // MsgGuiEvent
 
+struct ListViewData;
 struct ScriptLabel;
 struct ScriptLine;
+struct ScriptMenu;
 struct ScriptVar;
 
 constexpr int MaxGuiWindows = 99;
@@ -35,6 +37,7 @@ struct GuiControlRec {
     uint8_t flags = 0;
     ScriptVar* variable = nullptr;
     ScriptLabel* label = nullptr;
+    ListViewData* listView = nullptr;  // a ListView's sort settings (gui/list_views.h)
 };
 
 struct GuiWindow {
@@ -63,6 +66,9 @@ struct GuiWindow {
     int maxRight = 0, maxBottom = 0;
     int sectionX = 0, sectionY = 0, sectionMaxRight = 0, sectionMaxBottom = 0;
     int defaultButton = -1;
+    int defaultListView = -1;  // the controls the LV_ and TV_ functions act on
+    int defaultTreeView = -1;
+    ScriptMenu* menuBar = nullptr;  // "Gui, Menu"
     bool neverShown = true;
     bool destroying = false;
 };
