@@ -53,6 +53,9 @@
     X(GuiVarInUse, L"The same variable cannot be used for more than one control.")                       \
     X(GuiNoSubroutineForType, L"This control type should not have an associated subroutine.")            \
     X(GuiInvalidOwner, L"Invalid or nonexistent owner window.")                                          \
+    X(GuiTooManyTabControls, L"Too many tab controls.")                                                 \
+    X(GuiTabNameMissing, L"Tab name doesn't exist yet.")                                               \
+    X(GuiTooManyFonts, L"Too many fonts.")                                                               \
     /* Windows and controls */                                                                           \
     X(InvalidMouseButton, L"Invalid mouse button")                                                       \
     X(JumpIntoBlock, L"A Goto/Gosub must not jump into a block that doesn't enclose it.")               \

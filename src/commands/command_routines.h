@@ -241,6 +241,11 @@ ExecResult SetCapslockStateCommand(ScriptLine* line);
 ExecResult SetNumlockStateCommand(ScriptLine* line);
 ExecResult SetScrollLockStateCommand(ScriptLine* line);
 
+// pixel_commands.cpp: reading the screen's pixels.
+ExecResult PixelGetColorCommand(ScriptLine* line);
+ExecResult PixelSearchCommand(ScriptLine* line);
+ExecResult ImageSearchCommand(ScriptLine* line);
+
 // sysget_commands.cpp: metrics and monitors.
 ExecResult SysGetCommand(ScriptLine* line);
 
