@@ -144,6 +144,11 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_DROPFILES: {
         HDROP dropped = HDROP(wParam);
+        // Another program can post anything as the drop: a handle that does not lock is
+        // not read (the system's drop functions would read through it unchecked).
+        void* list = GlobalLock(dropped);
+        if (!list) return 0;
+        GlobalUnlock(dropped);
         if (!window->dropFilesLabel || window->pendingDrop) {
             DragFinish(dropped);
             return 0;
