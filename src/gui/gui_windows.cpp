@@ -253,17 +253,6 @@ void ResolveEventLabels(GuiWindow& window) {
     window.dropFilesLabel = EventLabel(window, L"DropFiles");
 }
 
-int DefaultFontPoints(HFONT font) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICW tm = {};
-    GetTextMetricsW(dc, &tm);
-    const int points = MulDiv(tm.tmHeight - tm.tmInternalLeading, 72, GetDeviceCaps(dc, LOGPIXELSY));
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return points > 0 ? points : 8;
-}
-
 bool CreateGuiHwnd(GuiWindow& window) {
     if (!RegisterGuiClass()) return false;
     ResolveEventLabels(window);
@@ -556,8 +545,7 @@ GuiWindow* EnsureGuiWindow(ScriptLine* line, int index, bool createHandle) {
     GuiWindow* window = new GuiWindow;
     window->index = index;
     window->controls.reserve(16);
-    window->font = HFONT(GetStockObject(DEFAULT_GUI_FONT));
-    window->fontPoints = DefaultFontPoints(window->font);
+    GuiUseDefaultFont(*window);
     g_windows[index] = window;
     ++g_windowCount;
     if (createHandle && !CreateGuiHandle(line, *window)) return nullptr;
@@ -840,10 +828,8 @@ void GuiWindowShow(GuiWindow& window, const wchar_t* options, const wchar_t* tit
             else y = OptionNumber(o + 1);
         }
     }
-    if (show == SW_HIDE) {
-        ShowWindow(window.hwnd, SW_HIDE);
-        return;
-    }
+    // Hiding comes first; the window is still sized and placed (the first-show rules too).
+    if (show == SW_HIDE) ShowWindow(window.hwnd, SW_HIDE);
     const int marginX = window.marginX == INT32_MIN ? 0 : window.marginX;
     const int marginY = window.marginY == INT32_MIN ? 0 : window.marginY;
     RECT client;
@@ -909,52 +895,6 @@ void GuiWindowShow(GuiWindow& window, const wchar_t* options, const wchar_t* tit
     }
     window.neverShown = false;
     MessagePump(PumpProcessWaiting, PumpMode::Wait);
-}
-
-ExecResult GuiSetFont(ScriptLine* line, GuiWindow& window, const wchar_t* options, const wchar_t* face) {
-    if (!*options && !*face) {
-        window.font = HFONT(GetStockObject(DEFAULT_GUI_FONT));
-        window.fontPoints = DefaultFontPoints(window.font);
-        window.fontColor = 0xFF000000;
-        return ExecResult::Ok;
-    }
-    LOGFONTW lf = {};
-    GetObjectW(window.font, sizeof lf, &lf);
-    HDC dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
-    int points = window.fontPoints;
-    for (const wchar_t* p = options; *p;) {
-        while (*p == L' ' || *p == L'\t') ++p;
-        if (!*p) break;
-        const wchar_t* start = p;
-        while (*p && *p != L' ' && *p != L'\t') ++p;
-        const std::wstring word(start, size_t(p - start));
-        const wchar_t* o = word.c_str();
-        if (!_wcsicmp(o, L"bold")) lf.lfWeight = 700;
-        else if (!_wcsicmp(o, L"italic")) lf.lfItalic = 1;
-        else if (!_wcsicmp(o, L"norm")) {
-            lf.lfWeight = 400;
-            lf.lfItalic = lf.lfUnderline = lf.lfStrikeOut = 0;
-        } else if (!_wcsicmp(o, L"underline")) lf.lfUnderline = 1;
-        else if (!_wcsicmp(o, L"strike")) lf.lfStrikeOut = 1;
-        else if (o[0] == L'c' || o[0] == L'C') {
-            window.fontColor = ParseColor(o + 1);
-        } else if (o[0] == L'q' || o[0] == L'Q') lf.lfQuality = BYTE(wcstol(o + 1, nullptr, 10));
-        else if (o[0] == L's' || o[0] == L'S') points = int(wcstod(o + 1, nullptr) + 0.5);
-        else if (o[0] == L'w' || o[0] == L'W') lf.lfWeight = int(wcstol(o + 1, nullptr, 10));
-    }
-    if (*face) wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-    lf.lfHeight = -MulDiv(points, dpi, 72);
-    lf.lfWidth = 0;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_TT_PRECIS;
-    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    HFONT font = CreateFontIndirectW(&lf);
-    if (!font) return ReportThreadError(line, Msg::GuiCannotCreateFont);
-    window.font = font;
-    window.fontPoints = points;
-    return ExecResult::Ok;
 }
 
 void GuiSetColor(GuiWindow& window, const wchar_t* windowColor, const wchar_t* controlColor) {

@@ -62,7 +62,8 @@ struct GuiWindow {
     DWORD exStyle = 0;
     HWND owner = nullptr;
     wchar_t delimiter = L'|';
-    HFONT font = nullptr;      // for controls added later
+    int fontIndex = 0;         // the font table's entry for controls added later
+    HFONT font = nullptr;      // that entry's font and point size
     int fontPoints = 8;
     COLORREF fontColor = 0xFF000000;
     COLORREF bgColor = 0xFF000000;
@@ -100,7 +101,9 @@ ExecResult GuiWindowOptions(ScriptLine* line, GuiWindow& window, const wchar_t* 
 void GuiWindowShow(GuiWindow& window, const wchar_t* options, const wchar_t* title);
 ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* type, const wchar_t* options,
                          const wchar_t* text);
+// Gui Font: the font table's entry for the options and face (made when no window has it yet).
 ExecResult GuiSetFont(ScriptLine* line, GuiWindow& window, const wchar_t* options, const wchar_t* face);
+void GuiUseDefaultFont(GuiWindow& window);
 void GuiSetColor(GuiWindow& window, const wchar_t* windowColor, const wchar_t* controlColor);
 
 // Loads a Pic control's picture: `text` is the file, optionally after "*wN", "*hN" and
