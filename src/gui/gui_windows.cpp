@@ -172,6 +172,14 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         apply(info->ptMaxTrackSize.y, window->maxHeight);
         return 0;
     }
+    case WM_DESTROY:
+        // Destroyed by something other than Gui Destroy: the record goes the same way (the
+        // window itself is already on its way).
+        if (!window->destroying) {
+            window->hwnd = nullptr;
+            GuiWindowDestroy(*window);
+        }
+        return 0;
     case DM_GETDEFID:
         if (window->defaultButton >= 0) return MAKELRESULT(window->defaultButton + 3, DC_HASDEFID);
         return 0;
@@ -425,6 +433,12 @@ bool LaunchGuiEvent(const MSG& msg) {
         label = window->controls[size_t(control)].label;
         break;
     }
+    // One thread at a time for each window event (drops have their own hold) and control.
+    const bool windowEvent = kind >= 6 && kind <= 8;
+    const bool controlEvent = kind < 5 || kind > 9;
+    if ((windowEvent && (window->runningEvents & (1 << (kind - 5)))) ||
+        (controlEvent && (window->controls[size_t(control)].flags & GuiFlagRunning)))
+        return false;
     const bool drop = kind == 5;
     const UINT fileCount = drop && window->pendingDrop ? DragQueryFileW(window->pendingDrop, 0xFFFFFFFF, nullptr, 0) : 0;
     if (!label || !label->Line || (drop && !fileCount) || !ThreadLimitAllows(label->Line) || 0 < CurrentThread().Priority) {
@@ -440,6 +454,8 @@ bool LaunchGuiEvent(const MSG& msg) {
     } context{kind, control, window->index, msg.lParam, window->hwnd, msg.pt, fileCount};
     if (drop) DragQueryPoint(window->pendingDrop, &context.Point);
     else ScreenToClient(window->hwnd, &context.Point);
+    if (windowEvent) window->runningEvents |= uint8_t(1 << (kind - 5));
+    if (controlEvent) window->controls[size_t(control)].flags |= GuiFlagRunning;
     ArgSlotsBackup slots;
     SaveArgSlots(slots);
     (void)RunEventThread(label, 0, [](ThreadState& thread, void* data) {
@@ -474,7 +490,12 @@ bool LaunchGuiEvent(const MSG& msg) {
     }, &context);
     RestoreArgSlots(slots);
     // The window may be gone, destroyed by the thread.
-    if (drop && (window = GuiWindowOfHwnd(msg.hwnd)) != nullptr) FinishDrop(*window);
+    if ((window = GuiWindowOfHwnd(msg.hwnd)) != nullptr) {
+        if (drop) FinishDrop(*window);
+        if (windowEvent) window->runningEvents &= uint8_t(~(1 << (kind - 5)));
+        if (controlEvent && size_t(control) < window->controls.size())
+            window->controls[size_t(control)].flags &= uint8_t(~GuiFlagRunning);
+    }
     return true;
 }
 
@@ -506,6 +527,7 @@ bool GuiDialogKeys(MSG& msg) {
     if (!g_windowCount || !msg.hwnd) return false;
     for (GuiWindow* window : g_windows) {
         if (!window || !window->hwnd || (msg.hwnd != window->hwnd && !IsChild(window->hwnd, msg.hwnd))) continue;
+        if (GuiTabPageKey(*window, msg)) return true;
         return IsDialogMessageW(window->hwnd, &msg) != 0;
     }
     return false;
