@@ -133,9 +133,9 @@
     /* Commands not available yet */                                                                     \
     X(NotAvailableSuffix, L" is not available yet.") /* after a command's or function's name */          \
     X(UnnamedLine, L"This line") /* stands for the name of a line that has none */                      \
-    X(ClipboardAllNotAvailable, L"Copying ClipboardAll needs the clipboard, which is not available yet.") \
     /* Clipboard, window groups */                                                                       \
     X(ClipboardOpenFailed, L"Can't open clipboard for reading.")                                         \
+    X(ClipboardWriteFailed, L"Can't open clipboard for writing.")                                        \
     X(GroupNameTooLong, L"Group name too long.")                                                         \
     X(IllegalGroupName, L"Illegal group name.")                                                          \
     /* Start-up, the main window, instances */                                                           \
