@@ -125,6 +125,8 @@ inline ThreadState* PaceBetweenLines(ExecutionPacing& pacing, DWORD& now) {
         thread = &CurrentThread();
         now = GetTickCount();
     }
+
+    ReleaseClipboardRead();  // a read of the previous line must not keep the clipboard
     return thread;
 }
 
