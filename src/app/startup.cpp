@@ -15,6 +15,7 @@
 #include "events/scheduler.h"
 #include "gui/gui_windows.h"
 #include "gui/main_window.h"
+#include "gui/script_menus.h"
 #include "events/message_pump.h"
 #include "events/thread_limits.h"
 #include "events/thread_state.h"
@@ -126,6 +127,7 @@ void RegisterBuiltInVariables() {
     RegisterExecVariables();
     RegisterTrayVariables();
     RegisterGuiVariables();
+    RegisterMenuVariables();
     RegisterHotkeyVariables();
     RegisterTimeVariables();
     RegisterSystemVariables();
@@ -166,6 +168,7 @@ int ProgramMain(HINSTANCE instance) {
     InstallEventLoop();
     InstallWindowSearch();
     InstallGuiWindows();
+    InstallScriptMenus();
     if (!CreateMainWindow()) EndProcess(2);
     InstallExecutorHooks();
     ApplyAllHotkeys();

@@ -14,6 +14,7 @@
 #include "events/scheduler.h"
 #include "events/thread_state.h"
 #include "gui/list_views.h"
+#include "gui/script_menus.h"
 #include "exec/prepare_args.h"
 #include "names/labels.h"
 #include "names/scopes.h"
@@ -88,6 +89,9 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
+        // Menu-bar items carry ids above those of the controls.
+        if (!lParam && HIWORD(wParam) == 0 && id > MaxGuiControls + 2 && HandleGuiMenuCommand(window->index, UINT(id)))
+            return 0;
         if (id == IDCANCEL && !lParam) {  // Escape through the dialog navigation
             if (window->escapeLabel) PostEvent(*window, 7, GuiWindowItself, 0);
             return 0;
@@ -102,6 +106,12 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if (lParam && HandleListNotify(*window, *reinterpret_cast<const NMHDR*>(lParam), answer)) return answer;
         break;
     }
+    case WM_ENTERMENULOOP:
+        if (!MenuVisibleState()) SetMenuVisibleState(2);  // events wait until the menu closes
+        break;
+    case WM_EXITMENULOOP:
+        SetMenuVisibleState(0);
+        break;
     case WM_CLOSE:
         if (window->closeLabel) PostEvent(*window, 6, GuiWindowItself, 0);
         else ShowWindow(hwnd, SW_HIDE);
@@ -381,6 +391,9 @@ void GuiWindowDestroy(GuiWindow& window) {
     const int index = window.index;
     window.destroying = true;
     ReleaseListControls(window);
+    // The menu bar belongs to its script menu: a window destroys the menu it still holds.
+    if (window.hwnd && window.menuBar) SetMenu(window.hwnd, nullptr);
+    window.menuBar = nullptr;
     if (window.hwnd) DestroyWindow(window.hwnd);
     if (window.bgBrush) DeleteObject(window.bgBrush);
     if (window.controlBrush) DeleteObject(window.controlBrush);

@@ -72,9 +72,5 @@ constexpr UINT IdTrayExit = 65307;
 // "&Pause Script" and "E&xit" to `menu`.
 void AppendStandardTrayItems(HMENU menu);
 
-// The tray menu until script menus take it over: the standard items only, with "&Open" as
-// the default item, shown at the cursor.
-void ShowStandardTrayMenu();
-
 // A_IsSuspended and A_IconHidden (tray_vars.cpp).
 void RegisterTrayVariables();
