@@ -200,6 +200,8 @@ size_t GetThisMenuItemPos(wchar_t* buffer, const wchar_t*) {
 
 size_t GetIconFile(wchar_t* buffer, const wchar_t*) { return PutText(buffer, g_iconFile.c_str()); }
 
+size_t GetIconTip(wchar_t* buffer, const wchar_t*) { return PutText(buffer, CustomTrayTip()); }
+
 size_t GetIconNumber(wchar_t* buffer, const wchar_t*) {
     if (g_iconFile.empty()) return PutText(buffer, L"");
     return PutDecimal(buffer, g_iconNumber);
@@ -208,6 +210,7 @@ size_t GetIconNumber(wchar_t* buffer, const wchar_t*) {
 constexpr BuiltInVarRow MenuRows[] = {
     {L"A_IconFile", GetIconFile},
     {L"A_IconNumber", GetIconNumber},
+    {L"A_IconTip", GetIconTip},
     {L"A_ThisMenu", GetThisMenu},
     {L"A_ThisMenuItem", GetThisMenuItem},
     {L"A_ThisMenuItemPos", GetThisMenuItemPos},

@@ -371,6 +371,8 @@ void SetCustomTrayTip(const wchar_t* tip) {
     QueueTrayRequest(NIM_MODIFY, g_tray);
 }
 
+const wchar_t* CustomTrayTip() { return g_customTip; }
+
 void AppendStandardTrayItems(HMENU menu) {
     if (Flags().MainWindowEnabled) AppendMenuW(menu, MF_STRING, IdTrayOpen, L"&Open");
     AppendMenuW(menu, MF_STRING, IdTraySuspend, L"&Suspend Hotkeys");

@@ -57,6 +57,7 @@ HICON CustomTrayIcon(bool large);
 void SetTrayIconFrozen(bool frozen);
 bool TrayIconFrozen();
 void SetCustomTrayTip(const wchar_t* tip);
+const wchar_t* CustomTrayTip();
 
 // Menu ids of the standard tray items, and of the commands handled without an item.
 constexpr UINT IdTrayOpen = 65300;
