@@ -21,6 +21,7 @@ from pathlib import Path
 
 from hotkeys import measure_hotkeys, report as hotkeys_report
 from idle import measure_idle
+from list_view_bench import measure_list_view, report as list_view_report
 from send_bench import measure_hotstrings, measure_send, print_send_figures
 
 # Iterations per workload (before --scale).
@@ -208,6 +209,7 @@ def measure(bench, opts):
     figures["send"] = measure_send(bench)
     figures["hotstrings"] = measure_hotstrings(bench)
     figures["hotkeys"] = measure_hotkeys(bench, max(20, int(200 * opts.scale)))
+    figures["list_view"] = measure_list_view(bench, opts)
 
     print(f"{'workload':<16} {'N':>9} " + " ".join(f"{e + ' ns/it':>15}" for e in ENGINES)
           + "   zrb/js  zrb/vbs  zrb/py")
@@ -233,6 +235,7 @@ def measure(bench, opts):
     print_send_figures(figures["send"], figures["hotstrings"])
     if figures["hotkeys"]:
         print(hotkeys_report(figures["hotkeys"]))
+    print(list_view_report(figures["list_view"]))
     if opts.json:
         text = json.dumps(figures, indent=2)
         if opts.json == "-":
