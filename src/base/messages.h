@@ -53,12 +53,14 @@
     X(GuiVarInUse, L"The same variable cannot be used for more than one control.")                       \
     X(GuiNoSubroutineForType, L"This control type should not have an associated subroutine.")            \
     X(GuiInvalidOwner, L"Invalid or nonexistent owner window.")                                          \
+    X(GuiTooManyTabControls, L"Too many tab controls.")                                                 \
+    X(GuiTabNameMissing, L"Tab name doesn't exist yet.")                                               \
+    X(GuiTooManyFonts, L"Too many fonts.")                                                               \
     /* Script menus */                                                                                   \
     X(MenuTrayOnly, L"Supported only for the tray menu")                                                 \
     X(MenuCantLoadIcon, L"Can't load icon.")                                                             \
     X(MenuTrayNotDeletable, L"Tray menu must not be deleted.")                                           \
     X(MenuInUse, L"Can't delete menu (in use?).")                                                        \
-    X(MenuItemsInUse, L"Can't delete items (in use?).")                                                  \
     X(MenuMissing, L"Menu does not exist.")                                                              \
     X(MenuNameTooLong, L"Menu name too long.")                                                           \
     X(MenuItemNameBlank, L"Parameter #3 must not be blank in this case.")                                \

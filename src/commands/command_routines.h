@@ -243,3 +243,8 @@ ExecResult BlockInputCommand(ScriptLine* line);
 ExecResult SetCapslockStateCommand(ScriptLine* line);
 ExecResult SetNumlockStateCommand(ScriptLine* line);
 ExecResult SetScrollLockStateCommand(ScriptLine* line);
+
+// pixel_commands.cpp: reading the screen's pixels.
+ExecResult PixelGetColorCommand(ScriptLine* line);
+ExecResult PixelSearchCommand(ScriptLine* line);
+ExecResult ImageSearchCommand(ScriptLine* line);

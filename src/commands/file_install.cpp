@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "commands/replace_file.h"
 #include "core/error_report.h"
 #include "core/script_context.h"
 #include "exec/prepare_args.h"
@@ -25,22 +26,6 @@ std::string ToUtf8(const wchar_t* text) {
     std::string out(size_t(n - 1), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
     return out;
-}
-
-// Writes beside the destination and renames over it, so that a failure (a full disk, a
-// locked target) leaves the old file whole, or no file.
-bool WriteReplacing(const std::wstring& dest, const std::vector<uint8_t>& bytes) {
-    const std::wstring temporary = dest + L".zrb" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = bytes.empty() || (WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-                                written == bytes.size());
-    ok = FlushFileBuffers(file) && ok;
-    CloseHandle(file);
-    if (ok) ok = MoveFileExW(temporary.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileW(temporary.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -60,6 +45,6 @@ ExecResult FileInstallCommand(ScriptLine* line) {
         ShowErrorBox(MessageText(Msg::ExeCorrupted), exe);
         return ExecResult::Ok;
     }
-    if (status == ArchiveStatus::Ok) SetErrorLevel(!WriteReplacing(dest, bytes));
+    if (status == ArchiveStatus::Ok) SetErrorLevel(!ReplaceFileContents(dest, [&](HANDLE file) { return WriteAllBytes(file, bytes.data(), bytes.size()); }));
     return ExecResult::Ok;
 }

@@ -166,14 +166,16 @@ bool FileObject::CallMethod(const wchar_t* name, ExprToken& result, ExprToken* p
         int64_t wanted = TokenToInteger(*params[0]);
         if (wanted <= 0) return true;
         if (wanted > MaxReadUnits) wanted = MaxReadUnits;
+        // No code page makes more units than bytes (and one unit may be pending): a
+        // request beyond what is left costs no block larger than the rest of the file.
+        const int64_t left = file_.Length() - file_.Position();
+        if (left >= 0 && wanted > left + 2) wanted = left + 2;
         if (size_t(wanted) < ScratchBufferChars) {
             const size_t got = file_.ReadChars(scratch, size_t(wanted));
             scratch[got] = L'\0';
             result.Text = scratch;
             return true;
         }
-        // Only what was read is kept: a request far beyond the file's size costs nothing
-        // more than one short-lived block.
         auto* block = static_cast<wchar_t*>(std::malloc((size_t(wanted) + 1) * sizeof(wchar_t)));
         if (!block) return true;
         const size_t got = file_.ReadChars(block, size_t(wanted));
