@@ -19,6 +19,7 @@ import tempfile
 import time
 from pathlib import Path
 
+from dllcall_bench import dllcall_report, measure_dllcall
 from files_bench import measure_files, print_file_figures
 from hotkeys import measure_hotkeys, report as hotkeys_report
 from idle import measure_idle
@@ -213,6 +214,7 @@ def measure(bench, opts):
     figures["files"] = measure_files(bench, startup)
     figures["idle"] = measure_idle(bench)
     figures["window_search"] = measure_window_search(bench, opts)
+    figures["dllcall"] = measure_dllcall(bench, opts.scale)
     figures["send"] = measure_send(bench)
     figures["hotstrings"] = measure_hotstrings(bench)
     figures["hotkeys"] = measure_hotkeys(bench, max(20, int(200 * opts.scale)))
@@ -239,6 +241,8 @@ def measure(bench, opts):
     if w:
         print(f"WinExist by title among {w['windows']} top-level windows: {w['zorbin_us']:.1f} us per call; "
               f"native EnumWindows + GetWindowText loop {w['native_us']:.1f} us ({w['ratio']:.2f}x)")
+    if figures["dllcall"]:
+        print(dllcall_report(figures["dllcall"]))
     print_file_figures(figures["files"])
     print_send_figures(figures["send"], figures["hotstrings"])
     if figures["hotkeys"]:

@@ -147,9 +147,9 @@
     /* Commands not available yet */                                                                     \
     X(NotAvailableSuffix, L" is not available yet.") /* after a command's or function's name */          \
     X(UnnamedLine, L"This line") /* stands for the name of a line that has none */                      \
-    X(ClipboardAllNotAvailable, L"Copying ClipboardAll needs the clipboard, which is not available yet.") \
     /* Clipboard, window groups */                                                                       \
     X(ClipboardOpenFailed, L"Can't open clipboard for reading.")                                         \
+    X(ClipboardWriteFailed, L"Can't open clipboard for writing.")                                        \
     X(GroupNameTooLong, L"Group name too long.")                                                         \
     X(IllegalGroupName, L"Illegal group name.")                                                          \
     /* Start-up, the main window, instances */                                                           \
@@ -169,6 +169,7 @@
     /* the offset in characters after the options, the library's message) */                             \
     X(RegexCompileError, L"Compile error %d at offset %d: %s")                                           \
     X(RegexUnknownCalloutFunction, L"unknown callout function")                                          \
+    X(DllCallNeedsCapacity, L"This DllCall requires a prior VarSetCapacity. The program is now unstable and will exit.") \
     X(ErrorClosingLoad, L"The program will exit.")                                                       \
     X(ErrorClosingReload, L"The script was not reloaded; the old version will remain in effect.")
 

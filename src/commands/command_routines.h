@@ -244,6 +244,21 @@ ExecResult SetCapslockStateCommand(ScriptLine* line);
 ExecResult SetNumlockStateCommand(ScriptLine* line);
 ExecResult SetScrollLockStateCommand(ScriptLine* line);
 
+// wait_commands.cpp: waiting for the clipboard and for keys, and a key's state as text.
+ExecResult ClipWaitCommand(ScriptLine* line);
+ExecResult KeyWaitCommand(ScriptLine* line);
+ExecResult GetKeyStateCommand(ScriptLine* line);
+
+// mouse_commands.cpp: moving and clicking the mouse, and where it is.
+ExecResult MouseMoveCommand(ScriptLine* line);
+ExecResult MouseClickCommand(ScriptLine* line);
+ExecResult MouseClickDragCommand(ScriptLine* line);
+ExecResult ClickCommand(ScriptLine* line);
+ExecResult MouseGetPosCommand(ScriptLine* line);
+
+// input_command.cpp: collecting what the user types.
+ExecResult InputCommand(ScriptLine* line);
+
 // pixel_commands.cpp: reading the screen's pixels.
 ExecResult PixelGetColorCommand(ScriptLine* line);
 ExecResult PixelSearchCommand(ScriptLine* line);

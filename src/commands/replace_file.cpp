@@ -13,6 +13,11 @@ bool WriteAllBytes(HANDLE file, const void* data, size_t bytes) {
 }
 
 bool ReplaceFileContents(const std::wstring& target, const std::function<bool(HANDLE)>& write) {
+    // A read-only file is not replaced. Windows refuses the rename over it anyway; Wine
+    // would allow it.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return false;
     // Named per process, so that two programs replacing one file never share a temporary.
     const std::wstring temporary = target + L".zrb" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -9,7 +9,8 @@
 #include <string>
 
 // `write` fills the temporary file through its handle and says whether all went well;
-// true when the target now holds what it wrote.
+// true when the target now holds what it wrote. A read-only target (or a folder) is left
+// alone and the result is false.
 bool ReplaceFileContents(const std::wstring& target, const std::function<bool(HANDLE)>& write);
 
 // WriteFile of all `bytes`, true only when every byte was written.

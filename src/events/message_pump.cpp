@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "values/clipboard_access.h"
 #include "core/exit.h"
 #include "core/script_context.h"
 #include "events/message_monitors.h"
@@ -95,6 +96,7 @@ bool OfferToDialogKeyFilter(MSG& msg) {
 }
 
 void DispatchNormally(MSG& msg) {
+    ReleaseClipboardRead();
     HWND main = MainWindow();
     if (main && MainAccelerators() && TranslateAcceleratorW(main, MainAccelerators(), &msg)) return;
     ThreadState& thread = CurrentThread();

@@ -2,6 +2,7 @@
 #include "base/chars.h"
 
 #include "gui/list_functions.h"
+#include "native/dll_call.h"
 #include "objects/file_object.h"
 #include "objects/object_functions.h"
 #include "objects/regex.h"
@@ -10,10 +11,7 @@ namespace {
 
 constexpr uint32_t Unlimited = 10000;  // "any number": more than an expression can hold
 
-// One row per name. Rows pointing at BuiltInNotAvailable belong to modules not built yet
-// (native calls);
-// they are here so that the compiler checks their parameter counts from the start.
-// The terminating row has no name.
+// One row per name; the terminating row has no name.
 constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"StrLen", BuiltInStrLen, 1, 1},
     {L"SubStr", BuiltInSubStr, 2, 3},
@@ -32,7 +30,7 @@ constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"NumPut", BuiltInNumPut, 2, 4},
     {L"IsLabel", BuiltInIsLabel, 1, 1},
     {L"IsFunc", BuiltInIsFunc, 1, 1},
-    {L"DllCall", BuiltInNotAvailable, 1, Unlimited},
+    {L"DllCall", BuiltInDllCall, 1, Unlimited},
     {L"VarSetCapacity", BuiltInVarSetCapacity, 1, 3},
     {L"FileExist", BuiltInFileExist, 1, 1},
     {L"WinExist", BuiltInWinExistActive, 0, 4},  // the fourth letter tells the two apart
@@ -53,7 +51,7 @@ constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"Log", BuiltInSqrtLogLn, 1, 1},
     {L"Ln", BuiltInSqrtLogLn, 1, 1},
     {L"OnMessage", BuiltInOnMessage, 1, 3},
-    {L"RegisterCallback", BuiltInNotAvailable, 1, 4},
+    {L"RegisterCallback", BuiltInRegisterCallback, 1, 4},
     {L"IsObject", BuiltInIsObject, 1, Unlimited},
     {L"Object", BuiltInObject, 0, Unlimited},
     {L"ObjInsert", BuiltInObjMethod, 2, Unlimited + 1},

@@ -36,8 +36,8 @@ uint64_t AccessibleRegionBytes(uint64_t address, bool write) {
 }
 
 
-// Length in units (1 or 2 bytes) of the NUL-terminated text at `address`, or -1 when
-// readable memory ends before its terminator.
+}  // namespace
+
 int64_t TerminatedLength(uint64_t address, size_t unitBytes) {
     uint64_t scanned = 0;  // bytes known readable and free of a terminator
     for (;;) {
@@ -59,6 +59,8 @@ int64_t TerminatedLength(uint64_t address, size_t unitBytes) {
         scanned = end;
     }
 }
+
+namespace {
 
 struct NumberType {
     uint32_t Size = 4;
@@ -127,7 +129,8 @@ bool TargetAccessible(const Target& target, uint32_t size, bool write) {
     return target.Valid && (target.Var || MemoryAccessible(target.Address, size, write));
 }
 
-// An unsigned 64-bit number from text (decimal or 0x-hexadecimal); a negative one wraps.
+}  // namespace
+
 uint64_t TextToUnsigned64(const wchar_t* text) {
     while (*text == L' ' || *text == L'\t') ++text;
     if (*text == L'-') return uint64_t(TextToInteger(text));
@@ -152,6 +155,8 @@ uint64_t TextToUnsigned64(const wchar_t* text) {
     }
     return value;
 }
+
+namespace {
 
 bool IsTextToken(const ExprToken& token) {
     if (token.Symbol == TokString || token.Symbol == TokRawOperand) return true;

@@ -6,13 +6,11 @@
 #include <cstring>
 #include <cwchar>
 
-#include "base/messages.h"
 #include "base/file_attributes.h"
 #include "expr/builtin_functions.h"
 #include "expr/token_helpers.h"
 #include "names/functions.h"
 #include "names/labels.h"
-#include "values/error_level.h"
 #include "values/script_var.h"
 
 namespace {
@@ -31,21 +29,6 @@ bool CanMonitor(const ScriptFunc* func) {
 }
 
 }  // namespace
-
-void BuiltInNotAvailable(ExprToken& result, ExprToken* params[], int paramCount) {
-    (void)params;
-    (void)paramCount;
-    const wchar_t* name = CalledName(result);
-    if (ScriptVar* errorLevel = ErrorLevelVar()) {
-        wchar_t message[MaxFunctionNameLength + 32];
-        const size_t length = wcsnlen(name ? name : L"", MaxFunctionNameLength);
-        std::wmemcpy(message, name, length);
-        const wchar_t* suffix = MessageText(Msg::NotAvailableSuffix);
-        std::wmemcpy(message + length, suffix, wcslen(suffix) + 1);
-        (void)errorLevel->AssignText(message);
-    }
-    ResultEmpty(result);
-}
 
 void BuiltInIsLabel(ExprToken& result, ExprToken* params[], int paramCount) {
     (void)paramCount;

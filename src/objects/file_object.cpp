@@ -216,7 +216,8 @@ bool FileObject::CallMethod(const wchar_t* name, ExprToken& result, ExprToken* p
         if (ScriptVar* var = BufferVariable(*params[0])) {
             if (reading) {
                 if (BufferBytes(*var) < size_t(bytes)) {
-                    if (var->AssignText(nullptr, ptrdiff_t((bytes + 1) / 2)) != ExecResult::Ok) return true;
+                    // As VarSetCapacity: not bound by #MaxMem, since the script asked for this size.
+                    if (var->AssignText(nullptr, ptrdiff_t((bytes + 1) / 2), true, false) != ExecResult::Ok) return true;
                 }
                 const size_t got = file_.RawRead(var->Contents, size_t(bytes));
                 // The text view of the buffer runs to its first zero unit, as after
