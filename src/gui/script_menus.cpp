@@ -326,6 +326,13 @@ HMENU BuildMenuHandle(ScriptMenu& menu, MenuForm form) {
     // A pop-up cannot serve as a menu bar nor the other way round (the tray's is always a pop-up).
     if (remade) {
         if (&menu == g_tray) return menu.Handle;
+        // A window must not keep a menu bar whose handle is gone: it loses the bar instead.
+        for (int i = 0; i < MaxGuiWindows; ++i)
+            if (GuiWindow* window = GuiWindowAt(i))
+                if (window->menuBar == &menu) {
+                    if (window->hwnd) SetMenu(window->hwnd, nullptr);
+                    window->menuBar = nullptr;
+                }
         DestroyMenuHandle(menu);
     }
     menu.Handle = form == MenuForm::MenuBar ? CreateMenu() : CreatePopupMenu();
