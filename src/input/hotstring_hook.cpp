@@ -2,6 +2,7 @@
 
 #include "gui/main_window.h"
 #include "hotkeys/criteria_windows.h"
+#include "hotkeys/hotkey_firing.h"
 #include "hotkeys/hotkey_settings.h"
 #include "hotkeys/hotstrings.h"
 #include "input/key_names.h"
@@ -10,14 +11,15 @@ namespace {
 
 HotstringBuffer g_buffer;
 
-// The hotstring's #IfWin criteria, read without sending messages (a hung window cannot stall
-// the hook). #If expressions are not evaluated here: such hotstrings fire as if unconditional.
+// The hotstring's criteria. #IfWin tests send no messages (a hung window cannot stall the
+// hook); an #If expression is evaluated by the main thread within #IfTimeout.
 bool CriteriaHold(const HotstringDef& h) {
     switch (h.Criteria.Type) {
         case CriteriaType::IfActive: return CriteriaActiveWindow(h.Criteria.Title, h.Criteria.Text) != nullptr;
         case CriteriaType::IfNotActive: return CriteriaActiveWindow(h.Criteria.Title, h.Criteria.Text) == nullptr;
         case CriteriaType::IfExist: return CriteriaExistingWindow(h.Criteria.Title, h.Criteria.Text) != nullptr;
         case CriteriaType::IfNotExist: return CriteriaExistingWindow(h.Criteria.Title, h.Criteria.Text) == nullptr;
+        case CriteriaType::IfExpression: return IfExpressionHolds(h.Criteria.ExpressionIndex);
         default: return true;
     }
 }

@@ -8,6 +8,7 @@
 #include "input/hook.h"
 #include "input/hook_settings.h"
 #include "input/hook_state.h"
+#include "input/key_history.h"
 #include "input/key_names.h"
 
 namespace {
@@ -117,6 +118,8 @@ void DeliverEvents(const SendPlan& plan, SendMode reportedMode) {
                 }
                 keybd_event(step.Vk, BYTE(step.Sc & 0xFF),
                             (step.Up ? KEYEVENTF_KEYUP : 0) | ((step.Sc & 0x100) ? KEYEVENTF_EXTENDEDKEY : 0), step.Marker);
+                // Without a keyboard hook nobody else writes the key history.
+                if (!KeyboardHookActive()) RecordOwnKeyEvent(step.Up, step.Vk, step.Sc);
                 if (altGr) hook.AltGrExtraInfo = 0;
                 if (alt && g_blockInputBySend && block) block(TRUE);
                 break;
@@ -154,6 +157,7 @@ void DeliverBatch(const SendPlan& plan) {
                 input.type = INPUT_KEYBOARD;
                 input.ki = KeyInput(step.Vk, step.Sc, step.Up, step.Marker);
                 records.push_back(input);
+                if (!KeyboardHookActive()) RecordOwnKeyEvent(step.Up, step.Vk, step.Sc);
                 break;
             }
             // Characters typed by code stay in their place in the batch.
@@ -187,7 +191,7 @@ struct Playback {
     volatile bool Running = false;
     volatile bool Called = false;
 };
-Playback* g_playback = nullptr;
+Playback* volatile g_playback = nullptr;
 
 LRESULT CALLBACK JournalPlaybackHook(int code, WPARAM wParam, LPARAM lParam) {
     Playback* p = g_playback;
@@ -383,6 +387,8 @@ bool ToggleIsOn(uint8_t vk) { return GetKeyState(vk) & 1; }
 }  // namespace
 
 void SetSendClickHandler(SendClickHandler handler) { g_clickHandler = handler; }
+
+bool JournalPlaybackRunning() { return g_playback != nullptr; }
 
 bool OtherInstanceHasKeyboardHook() { return !KeyboardHookActive() && MutexExists(L"ZRB Keybd"); }
 bool OtherInstanceHasMouseHook() { return !MouseHookActive() && MutexExists(L"ZRB Mouse"); }
