@@ -143,12 +143,27 @@ def measure_window_search(bench, opts):
             "ratio": zorbin_s / native_s if native_s else float("nan")}
 
 
+def measure_only(bench, opts):
+    """One group of desktop figures, for working on the hooks or the Send engine."""
+    if opts.only == "hotkeys":
+        figures = measure_hotkeys(bench, max(20, int(200 * opts.scale)))
+        if figures:
+            print(hotkeys_report(figures))
+        return 0
+    send = measure_send(bench) if opts.only == "send" else {}
+    hotstrings = measure_hotstrings(bench) if opts.only == "hotstrings" else {}
+    print_send_figures(send, hotstrings)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--json", default="", help="also write the figures as JSON to FILE (- for stdout)")
+    parser.add_argument("--only", choices=("send", "hotstrings", "hotkeys"),
+                        help="measure only these figures (keys into Notepad, hotstrings, hook hotkeys)")
     opts = parser.parse_args()
     bench = Bench(Path(opts.root).resolve(), opts.runs)
     # One Wine server for the whole run: a cold server start costs more than most workloads, and
@@ -160,6 +175,8 @@ def main():
 
 
 def measure(bench, opts):
+    if opts.only:
+        return measure_only(bench, opts)
 
     figures = {"workloads": {}, "startup": {}, "load": {}, "memory": {}}
     startup = {}

@@ -72,7 +72,8 @@ bool PassesRateLimit() {
                                        MB_YESNO | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
         AllowInterruption() = savedAllow;
         g_rateDialogShowing = false;
-        if (answer == IDNO) RequestExit(ExitReason::InternalFailure, false, 0);
+        // Declining ends the program as a failure: a caller must not read it as a normal end.
+        if (answer == IDNO) RequestExit(ExitReason::InternalFailure, false, 2);
         g_intervalCount = 0;
         g_intervalStart = GetTickCount();
         return false;
@@ -184,6 +185,7 @@ void StartJoystickPolling() {
 }
 
 SidedMods ThisHotkeyModifiers() { return g_thisHotkeyModifiers; }
+void ClearThisHotkeyModifiers() { g_thisHotkeyModifiers = 0; }
 
 void DiscardPendingHotkeys() { ClearAllPending(); }
 

@@ -25,6 +25,7 @@
 #include "input/hook_state.h"
 #include "input/key_history.h"
 #include "input/key_names.h"
+#include "input/hotstring_holdback.h"
 #include "input/hotstring_hook.h"
 #include "input/send_engine.h"
 #include "input/toggle_forcing.h"
@@ -35,6 +36,7 @@ namespace {
 
 constexpr UINT MsgHookControl = WM_USER + 23;  // 0x417
 constexpr UINT MsgHookTables = WM_USER + 26;   // 0x41A: wParam the new tables
+constexpr UINT MsgReplacementSent = WM_USER + 27;  // 0x41B: a hotstring's replacement went out
 constexpr DWORD HookWaitMs = 500;
 // The window criteria tests run on this thread and need more than a minimal stack.
 constexpr SIZE_T HookThreadStack = 64 * 1024;
@@ -199,6 +201,7 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
     if (k.dwExtraInfo == ReplayEventMarker) k.flags &= ~LLKHF_INJECTED;
     HookEvent event;
     event.Up = wParam == WM_KEYUP || wParam == WM_SYSKEYUP;
+    if (k.vkCode != VK_PACKET && HoldBackKey(k, event.Up, GetTickCount())) return 1;
     event.Vk = uint8_t(k.vkCode);
     uint16_t sc = uint16_t(k.scanCode & 0xFF);
     if (!sc && event.Vk) sc = ScanCodeOfVk(event.Vk) & 0xFF;
@@ -276,12 +279,22 @@ bool ChangeHooks(uint8_t desired, bool permanent) {
 DWORD WINAPI HookThreadMain(void*) {
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists from here on
+    // Held-back keys whose replacement never reports back are given back on this timer.
+    SetTimer(nullptr, 0, 500, nullptr);
     for (;;) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == -1) continue;
         if (!got) {
             ChangeHooks(0, true);
             return 0;
+        }
+        if (msg.message == MsgReplacementSent) {
+            ReplacementSent();
+            continue;
+        }
+        if (msg.message == WM_TIMER && !msg.hwnd) {
+            CheckHeldKeys(GetTickCount());
+            continue;
         }
         if (msg.message == MsgHookTables) {
             HookTables* fresh = reinterpret_cast<HookTables*>(msg.wParam);
@@ -365,6 +378,10 @@ void CALLBACK WatchHooks(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 }  // namespace
+
+void NotifyReplacementSent() {
+    if (g_threadId) PostThreadMessageW(g_threadId, MsgReplacementSent, 0, 0);
+}
 
 void HookDecisionTimes(const int64_t** ticks, int* count, int64_t* frequency) {
     LARGE_INTEGER f;

@@ -5,6 +5,7 @@
 #include "hotkeys/hotkey_firing.h"
 #include "hotkeys/hotkey_settings.h"
 #include "hotkeys/hotstrings.h"
+#include "input/hotstring_holdback.h"
 #include "input/key_names.h"
 
 namespace {
@@ -60,6 +61,9 @@ bool RecognizeHotstring(const HookEvent& event, SidedMods mods) {
     const HotstringMatch match = MatchTypedChars(g_buffer, chars, size_t(count > 2 ? 2 : count), foreground, Hotstrings(),
                                                  HotkeyConfig().HotstringEndChars, CriteriaHold);
     if (match.Index < 0) return false;
+    // Keys typed from here on wait until the replacement is out (its backspaces would
+    // otherwise erase them).
+    if (!Hotstrings()[size_t(match.Index)]->Replacement.empty()) HoldKeysForReplacement(GetTickCount());
     PostMessageW(MainWindow(), MsgHotstringEvent, WPARAM(match.Index), LPARAM(uint32_t(match.Case) << 16 | match.EndChar));
     return match.Suppress;
 }

@@ -4,12 +4,14 @@
 
 #include "events/message_pump.h"
 #include "events/thread_state.h"
+#include "hotkeys/hotkey_firing.h"
 #include "input/event_markers.h"
 #include "input/hook.h"
 #include "input/hook_settings.h"
 #include "input/hook_state.h"
 #include "input/key_history.h"
 #include "input/key_names.h"
+#include "values/event_names.h"
 
 namespace {
 
@@ -377,6 +379,57 @@ void PostToWindow(const SendPlan& plan, HWND target) {
     }
 }
 
+// ---- The Win+L guard ----
+
+// Win+L locks the workstation whoever sends the L. A send that types an L just after a
+// hotkey whose modifiers had a Win key (the user is likely still holding it) waits until
+// the user has let go of Win.
+constexpr DWORD WinHotkeyRecentMs = 50;
+
+bool HotkeyWithWinJustLaunched() {
+    const HotkeyEventNames& names = HotkeyNames();
+    return names.HaveThis && (ThisHotkeyModifiers() & ModWinEither) && GetTickCount() - names.ThisTick < WinHotkeyRecentMs;
+}
+
+bool WinKeyHeld() {
+    for (const uint8_t vk : {uint8_t(VK_LWIN), uint8_t(VK_RWIN)}) {
+        // The hook knows what the user holds; the system's state keeps a hook that missed
+        // a release from holding the send up.
+        const bool down = (GetAsyncKeyState(vk) & 0x8000) != 0;
+        if (down && (!KeyboardHookActive() || HookPhysicalKeyDown(vk))) return true;
+    }
+    return false;
+}
+
+void WaitForWinRelease() {
+    while (WinKeyHeld()) MessagePump(PumpTick, PumpMode::Wait);
+}
+
+// Whether the text types an L: raw text anywhere; key-sequence text before its first brace
+// (or anywhere when it has none).
+bool TextTypesL(const wchar_t* text, size_t length, bool raw) {
+    for (size_t i = 0; i < length; ++i) {
+        if (!raw && text[i] == L'{') return false;
+        if (text[i] == L'l' || text[i] == L'L') return true;
+    }
+    return false;
+}
+
+// Whether the plan presses L while no Win key is down (of the plan's own or the user's).
+bool PlanTypesLWithoutWin(const SendPlan& plan, SidedMods start) {
+    SidedMods win = SidedMods(start & ModWinEither);
+    for (const SendStep& step : plan.Steps) {
+        if (step.What != SendStep::Kind::Key) continue;
+        if (step.Vk == VK_LWIN || step.Vk == VK_RWIN) {
+            const SidedMods bit = step.Vk == VK_LWIN ? ModLWin : ModRWin;
+            win = step.Up ? SidedMods(win & ~bit) : SidedMods(win | bit);
+        } else if (step.Vk == 'L' && !step.Up && !win) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TapNow(uint8_t vk) {
     keybd_event(vk, BYTE(ScanCodeOfVk(vk)), 0, InternalEventMarker);
     keybd_event(vk, BYTE(ScanCodeOfVk(vk)), KEYEVENTF_KEYUP, InternalEventMarker);
@@ -435,6 +488,9 @@ void SendKeySequence(const wchar_t* text, bool raw, SendMode mode, HWND target) 
         }
     }
 
+    if (!target && !blind && mode == SendMode::Event && HotkeyWithWinJustLaunched() && TextTypesL(text, length, raw))
+        WaitForWinRelease();
+
     DWORD targetThread = 0;
     bool attached = false;
     if (target) {
@@ -484,6 +540,9 @@ void SendKeySequence(const wchar_t* text, bool raw, SendMode mode, HWND target) 
 
     const SendMemory memoryBefore = g_memory;
     const SendPlan plan = PlanKeySequence(text, length, s, g_memory);
+    if (!target && !plan.Blind && mode != SendMode::Event && HotkeyWithWinJustLaunched() &&
+        PlanTypesLWithoutWin(plan, s.Start))
+        WaitForWinRelease();
     if (target) {
         PostToWindow(plan, target);
     } else if (mode == SendMode::Input) {
