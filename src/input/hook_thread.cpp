@@ -37,6 +37,7 @@ namespace {
 constexpr UINT MsgHookControl = WM_USER + 23;  // 0x417
 constexpr UINT MsgHookTables = WM_USER + 26;   // 0x41A: wParam the new tables
 constexpr UINT MsgReplacementSent = WM_USER + 27;  // 0x41B: a hotstring's replacement went out
+constexpr UINT MsgHeldKeysSent = WM_USER + 28;     // 0x41C: held-back keys were given back
 constexpr DWORD HookWaitMs = 500;
 // The window criteria tests run on this thread and need more than a minimal stack.
 constexpr SIZE_T HookThreadStack = 64 * 1024;
@@ -281,6 +282,7 @@ DWORD WINAPI HookThreadMain(void*) {
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists from here on
     // Held-back keys whose replacement never reports back are given back on this timer.
     SetTimer(nullptr, 0, 500, nullptr);
+    StartKeySender(MsgHeldKeysSent);
     for (;;) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == -1) continue;
@@ -290,6 +292,10 @@ DWORD WINAPI HookThreadMain(void*) {
         }
         if (msg.message == MsgReplacementSent) {
             ReplacementSent();
+            continue;
+        }
+        if (msg.message == MsgHeldKeysSent) {
+            BatchSent();
             continue;
         }
         if (msg.message == WM_TIMER && !msg.hwnd) {

@@ -37,22 +37,34 @@ DWORD g_lastGiveBack = 0;
 int g_pending = 0;        // replacements posted and not yet sent
 DWORD g_pendingSince = 0;
 
-INPUT g_inputs[2 * QueueSize];
-bool g_givingBack = false;
+// Keys are given back by a thread of their own: the system does not run a low-level hook for
+// input that the hook's own thread sends, and each key has to come back through the hook
+// (for hotkeys, hotstrings and its place in line).
+INPUT g_batch[2 * QueueSize];
+volatile LONG g_batchCount = 0;  // non-zero while the sender has a batch
+HANDLE g_batchReady = nullptr;
+DWORD g_hookThreadId = 0;
+UINT g_batchDoneMessage = 0;
+
+DWORD WINAPI SenderMain(void*) {
+    for (;;) {
+        WaitForSingleObject(g_batchReady, INFINITE);
+        const UINT n = UINT(g_batchCount);
+        if (n) SendInput(n, g_batch, sizeof(INPUT));
+        InterlockedExchange(&g_batchCount, 0);
+        // The hook thread may have more waiting by now.
+        PostThreadMessageW(g_hookThreadId, g_batchDoneMessage, 0, 0);
+    }
+}
 
 void GiveBack(DWORD now) {
-    // The system may run the hook for the keys given back before SendInput returns: a give-
-    // back the last of them asks for then waits until this one has finished with the buffer.
-    if (g_givingBack) return;
-    if (g_pending || g_inFlight || !(g_kept.Count + g_queue.Count)) return;
-    g_givingBack = true;
-    INPUT* inputs = g_inputs;
+    if (g_pending || g_inFlight || !(g_kept.Count + g_queue.Count) || g_batchCount || !g_batchReady) return;
     unsigned n = 0;
     const KeyList* lists[] = {&g_kept, &g_queue};
     for (const KeyList* list : lists) {
         for (unsigned i = 0; i < list->Count; ++i) {
             const HeldKey& key = list->Keys[i];
-            INPUT& input = inputs[n++];
+            INPUT& input = g_batch[n++];
             input = INPUT{};
             input.type = INPUT_KEYBOARD;
             input.ki.wVk = key.Vk;
@@ -62,19 +74,33 @@ void GiveBack(DWORD now) {
         }
     }
     g_kept.Count = g_queue.Count = 0;
-    // Counted before sending: the system may call the hook for each key before SendInput
-    // returns.
     g_inFlight = n;
     g_lastGiveBack = now;
-    const UINT sent = SendInput(n, inputs, sizeof(INPUT));
-    if (sent < n) g_inFlight = g_inFlight > n - sent ? g_inFlight - (n - sent) : 0;
-    g_givingBack = false;
-    if (!g_inFlight) GiveBack(GetTickCount());  // all came back meanwhile: the next ones go
+    InterlockedExchange(&g_batchCount, LONG(n));
+    SetEvent(g_batchReady);
 }
 
 }  // namespace
 
+void StartKeySender(UINT batchDoneMessage) {
+    if (g_batchReady) return;
+    g_hookThreadId = GetCurrentThreadId();
+    g_batchDoneMessage = batchDoneMessage;
+    g_batchReady = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!g_batchReady) return;
+    HANDLE thread = CreateThread(nullptr, 64 * 1024, SenderMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) {
+        CloseHandle(g_batchReady);
+        g_batchReady = nullptr;  // keys are then never held back
+        return;
+    }
+    CloseHandle(thread);
+}
+
+void BatchSent() { GiveBack(GetTickCount()); }
+
 void HoldKeysForReplacement(DWORD now) {
+    if (!g_batchReady) return;
     if (!g_pending) g_pendingSince = now;
     ++g_pending;
 }

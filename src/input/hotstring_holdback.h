@@ -12,6 +12,11 @@
 // other (hotkeys, hotstrings, history), as if it had just been typed.
 constexpr uintptr_t HeldKeyMarker = 0xFFC3D44Cu;
 
+// Starts the thread that gives held keys back (hook thread, once); it posts
+// `batchDoneMessage` to the hook thread after each batch.
+void StartKeySender(UINT batchDoneMessage);
+// The sender has delivered its batch: the next keys may go.
+void BatchSent();
 // A replacement was posted to the main thread: hold keys back until it has been sent.
 void HoldKeysForReplacement(DWORD now);
 // The main thread has sent a replacement (or given up on one).
