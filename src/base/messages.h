@@ -156,6 +156,14 @@
     X(RegexCompileError, L"Compile error %d at offset %d: %s")                                           \
     X(RegexUnknownCalloutFunction, L"unknown callout function")                                          \
     X(DllCallNeedsCapacity, L"This DllCall requires a prior VarSetCapacity. The program is now unstable and will exit.") \
+    /* ErrorLevel texts of SoundGet and SoundSet */                                                     \
+    X(MixerInvalidType, L"Invalid Control Type or Component Type")                                      \
+    X(MixerCannotOpen, L"Can't Open Specified Mixer")                                                    \
+    X(MixerNoSuchComponent, L"Mixer Doesn't Support This Component Type")                                \
+    X(MixerTooFewComponents, L"Mixer Doesn't Have That Many of That Component Type")                     \
+    X(MixerNoSuchControl, L"Component Doesn't Support This Control Type")                                \
+    X(MixerCannotGetSetting, L"Can't Get Current Setting")                                               \
+    X(MixerCannotChangeSetting, L"Can't Change Setting")                                                 \
     X(ErrorClosingLoad, L"The program will exit.")                                                       \
     X(ErrorClosingReload, L"The script was not reloaded; the old version will remain in effect.")
 

@@ -128,3 +128,33 @@ ExecResult GuiSelectTab(ScriptLine* line, GuiWindow& window, const wchar_t* page
     if (window.currentTabControl != oldControl || window.currentTabPage != oldPage) window.firstInTab = true;
     return ExecResult::Ok;
 }
+
+bool GuiTabPageKey(GuiWindow& window, const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || !(GetKeyState(VK_CONTROL) & 0x8000)) return false;
+    int step = 0;
+    if (msg.wParam == VK_TAB) step = (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1;
+    else if (msg.wParam == VK_NEXT) step = 1;
+    else if (msg.wParam == VK_PRIOR) step = -1;
+    if (!step) return false;
+    // The tab control holding the focused control, the focused tab control, or the first.
+    int index = -1;
+    HWND focus = GetFocus();
+    for (size_t i = 0; i < window.controls.size() && index < 0; ++i) {
+        const GuiControlRec& control = window.controls[i];
+        if (control.hwnd != focus && !IsChild(control.hwnd, focus)) continue;
+        if (control.type == GuiControlType::Tab) index = int(i);
+        else if (control.tabControl != GuiNoTab) index = GuiTabControlIndex(window, control.tabControl);
+    }
+    for (size_t i = 0; i < window.controls.size() && index < 0; ++i)
+        if (window.controls[i].type == GuiControlType::Tab) index = int(i);
+    if (index < 0) return false;
+    GuiControlRec& tab = window.controls[size_t(index)];
+    const int count = int(SendMessageW(tab.hwnd, TCM_GETITEMCOUNT, 0, 0));
+    if (count <= 0) return false;
+    const int page = (int(SendMessageW(tab.hwnd, TCM_GETCURSEL, 0, 0)) + step + count) % count;
+    SendMessageW(tab.hwnd, TCM_SETCURSEL, WPARAM(page), 0);
+    GuiShowTabPages(window, tab.tabPage);
+    if (tab.label || (tab.flags & GuiFlagCancel))
+        PostMessageW(window.hwnd, MsgGuiEvent, MAKEWPARAM(1, index), 0);
+    return true;
+}

@@ -144,6 +144,11 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_DROPFILES: {
         HDROP dropped = HDROP(wParam);
+        // Another program can post anything as the drop: a handle that does not lock is
+        // not read (the system's drop functions would read through it unchecked).
+        void* list = GlobalLock(dropped);
+        if (!list) return 0;
+        GlobalUnlock(dropped);
         if (!window->dropFilesLabel || window->pendingDrop) {
             DragFinish(dropped);
             return 0;
@@ -167,6 +172,14 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         apply(info->ptMaxTrackSize.y, window->maxHeight);
         return 0;
     }
+    case WM_DESTROY:
+        // Destroyed by something other than Gui Destroy: the record goes the same way (the
+        // window itself is already on its way).
+        if (!window->destroying) {
+            window->hwnd = nullptr;
+            GuiWindowDestroy(*window);
+        }
+        return 0;
     case DM_GETDEFID:
         if (window->defaultButton >= 0) return MAKELRESULT(window->defaultButton + 3, DC_HASDEFID);
         return 0;
@@ -246,17 +259,6 @@ void ResolveEventLabels(GuiWindow& window) {
     window.sizeLabel = EventLabel(window, L"Size");
     window.contextMenuLabel = EventLabel(window, L"ContextMenu");
     window.dropFilesLabel = EventLabel(window, L"DropFiles");
-}
-
-int DefaultFontPoints(HFONT font) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICW tm = {};
-    GetTextMetricsW(dc, &tm);
-    const int points = MulDiv(tm.tmHeight - tm.tmInternalLeading, 72, GetDeviceCaps(dc, LOGPIXELSY));
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return points > 0 ? points : 8;
 }
 
 bool CreateGuiHwnd(GuiWindow& window) {
@@ -431,6 +433,12 @@ bool LaunchGuiEvent(const MSG& msg) {
         label = window->controls[size_t(control)].label;
         break;
     }
+    // One thread at a time for each window event (drops have their own hold) and control.
+    const bool windowEvent = kind >= 6 && kind <= 8;
+    const bool controlEvent = kind < 5 || kind > 9;
+    if ((windowEvent && (window->runningEvents & (1 << (kind - 5)))) ||
+        (controlEvent && (window->controls[size_t(control)].flags & GuiFlagRunning)))
+        return false;
     const bool drop = kind == 5;
     const UINT fileCount = drop && window->pendingDrop ? DragQueryFileW(window->pendingDrop, 0xFFFFFFFF, nullptr, 0) : 0;
     if (!label || !label->Line || (drop && !fileCount) || !ThreadLimitAllows(label->Line) || 0 < CurrentThread().Priority) {
@@ -446,6 +454,8 @@ bool LaunchGuiEvent(const MSG& msg) {
     } context{kind, control, window->index, msg.lParam, window->hwnd, msg.pt, fileCount};
     if (drop) DragQueryPoint(window->pendingDrop, &context.Point);
     else ScreenToClient(window->hwnd, &context.Point);
+    if (windowEvent) window->runningEvents |= uint8_t(1 << (kind - 5));
+    if (controlEvent) window->controls[size_t(control)].flags |= GuiFlagRunning;
     ArgSlotsBackup slots;
     SaveArgSlots(slots);
     (void)RunEventThread(label, 0, [](ThreadState& thread, void* data) {
@@ -480,7 +490,12 @@ bool LaunchGuiEvent(const MSG& msg) {
     }, &context);
     RestoreArgSlots(slots);
     // The window may be gone, destroyed by the thread.
-    if (drop && (window = GuiWindowOfHwnd(msg.hwnd)) != nullptr) FinishDrop(*window);
+    if ((window = GuiWindowOfHwnd(msg.hwnd)) != nullptr) {
+        if (drop) FinishDrop(*window);
+        if (windowEvent) window->runningEvents &= uint8_t(~(1 << (kind - 5)));
+        if (controlEvent && size_t(control) < window->controls.size())
+            window->controls[size_t(control)].flags &= uint8_t(~GuiFlagRunning);
+    }
     return true;
 }
 
@@ -512,6 +527,7 @@ bool GuiDialogKeys(MSG& msg) {
     if (!g_windowCount || !msg.hwnd) return false;
     for (GuiWindow* window : g_windows) {
         if (!window || !window->hwnd || (msg.hwnd != window->hwnd && !IsChild(window->hwnd, msg.hwnd))) continue;
+        if (GuiTabPageKey(*window, msg)) return true;
         return IsDialogMessageW(window->hwnd, &msg) != 0;
     }
     return false;
@@ -551,8 +567,7 @@ GuiWindow* EnsureGuiWindow(ScriptLine* line, int index, bool createHandle) {
     GuiWindow* window = new GuiWindow;
     window->index = index;
     window->controls.reserve(16);
-    window->font = HFONT(GetStockObject(DEFAULT_GUI_FONT));
-    window->fontPoints = DefaultFontPoints(window->font);
+    GuiUseDefaultFont(*window);
     g_windows[index] = window;
     ++g_windowCount;
     if (createHandle && !CreateGuiHandle(line, *window)) return nullptr;
@@ -835,10 +850,8 @@ void GuiWindowShow(GuiWindow& window, const wchar_t* options, const wchar_t* tit
             else y = OptionNumber(o + 1);
         }
     }
-    if (show == SW_HIDE) {
-        ShowWindow(window.hwnd, SW_HIDE);
-        return;
-    }
+    // Hiding comes first; the window is still sized and placed (the first-show rules too).
+    if (show == SW_HIDE) ShowWindow(window.hwnd, SW_HIDE);
     const int marginX = window.marginX == INT32_MIN ? 0 : window.marginX;
     const int marginY = window.marginY == INT32_MIN ? 0 : window.marginY;
     RECT client;
@@ -904,52 +917,6 @@ void GuiWindowShow(GuiWindow& window, const wchar_t* options, const wchar_t* tit
     }
     window.neverShown = false;
     MessagePump(PumpProcessWaiting, PumpMode::Wait);
-}
-
-ExecResult GuiSetFont(ScriptLine* line, GuiWindow& window, const wchar_t* options, const wchar_t* face) {
-    if (!*options && !*face) {
-        window.font = HFONT(GetStockObject(DEFAULT_GUI_FONT));
-        window.fontPoints = DefaultFontPoints(window.font);
-        window.fontColor = 0xFF000000;
-        return ExecResult::Ok;
-    }
-    LOGFONTW lf = {};
-    GetObjectW(window.font, sizeof lf, &lf);
-    HDC dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
-    int points = window.fontPoints;
-    for (const wchar_t* p = options; *p;) {
-        while (*p == L' ' || *p == L'\t') ++p;
-        if (!*p) break;
-        const wchar_t* start = p;
-        while (*p && *p != L' ' && *p != L'\t') ++p;
-        const std::wstring word(start, size_t(p - start));
-        const wchar_t* o = word.c_str();
-        if (!_wcsicmp(o, L"bold")) lf.lfWeight = 700;
-        else if (!_wcsicmp(o, L"italic")) lf.lfItalic = 1;
-        else if (!_wcsicmp(o, L"norm")) {
-            lf.lfWeight = 400;
-            lf.lfItalic = lf.lfUnderline = lf.lfStrikeOut = 0;
-        } else if (!_wcsicmp(o, L"underline")) lf.lfUnderline = 1;
-        else if (!_wcsicmp(o, L"strike")) lf.lfStrikeOut = 1;
-        else if (o[0] == L'c' || o[0] == L'C') {
-            window.fontColor = ParseColor(o + 1);
-        } else if (o[0] == L'q' || o[0] == L'Q') lf.lfQuality = BYTE(wcstol(o + 1, nullptr, 10));
-        else if (o[0] == L's' || o[0] == L'S') points = int(wcstod(o + 1, nullptr) + 0.5);
-        else if (o[0] == L'w' || o[0] == L'W') lf.lfWeight = int(wcstol(o + 1, nullptr, 10));
-    }
-    if (*face) wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-    lf.lfHeight = -MulDiv(points, dpi, 72);
-    lf.lfWidth = 0;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_TT_PRECIS;
-    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    HFONT font = CreateFontIndirectW(&lf);
-    if (!font) return ReportThreadError(line, Msg::GuiCannotCreateFont);
-    window.font = font;
-    window.fontPoints = points;
-    return ExecResult::Ok;
 }
 
 void GuiSetColor(GuiWindow& window, const wchar_t* windowColor, const wchar_t* controlColor) {

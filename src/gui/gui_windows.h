@@ -32,7 +32,8 @@ enum class GuiControlType : uint8_t {
 
 constexpr uint8_t GuiFlagCancel = 0x01;
 constexpr uint8_t GuiFlagAltSubmit = 0x02;
-constexpr uint8_t GuiFlagIcon = 0x80;  // a picture holding an icon, not a bitmap
+constexpr uint8_t GuiFlagRunning = 0x10;  // its g-label's thread is running
+constexpr uint8_t GuiFlagIcon = 0x80;     // a picture holding an icon, not a bitmap
 constexpr uint8_t GuiNoTab = 255;      // tabControl of a control outside every tab control
 
 struct GuiControlRec {
@@ -62,7 +63,8 @@ struct GuiWindow {
     DWORD exStyle = 0;
     HWND owner = nullptr;
     wchar_t delimiter = L'|';
-    HFONT font = nullptr;      // for controls added later
+    int fontIndex = 0;         // the font table's entry for controls added later
+    HFONT font = nullptr;      // that entry's font and point size
     int fontPoints = 8;
     COLORREF fontColor = 0xFF000000;
     COLORREF bgColor = 0xFF000000;
@@ -79,6 +81,7 @@ struct GuiWindow {
     bool firstInTab = false;  // the next control is the first on its tab page
     int minWidth = INT32_MIN, minHeight = INT32_MIN, maxWidth = INT32_MIN, maxHeight = INT32_MIN;
     HDROP pendingDrop = nullptr;  // dropped files kept while the drop event's thread runs
+    uint8_t runningEvents = 0;    // bit (kind - 5) set while that window event's thread runs
     int defaultListView = -1;  // the controls the LV_ and TV_ functions act on
     int defaultTreeView = -1;
     ScriptMenu* menuBar = nullptr;  // "Gui, Menu"
@@ -100,7 +103,9 @@ ExecResult GuiWindowOptions(ScriptLine* line, GuiWindow& window, const wchar_t* 
 void GuiWindowShow(GuiWindow& window, const wchar_t* options, const wchar_t* title);
 ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* type, const wchar_t* options,
                          const wchar_t* text);
+// Gui Font: the font table's entry for the options and face (made when no window has it yet).
 ExecResult GuiSetFont(ScriptLine* line, GuiWindow& window, const wchar_t* options, const wchar_t* face);
+void GuiUseDefaultFont(GuiWindow& window);
 void GuiSetColor(GuiWindow& window, const wchar_t* windowColor, const wchar_t* controlColor);
 
 // Loads a Pic control's picture: `text` is the file, optionally after "*wN", "*hN" and
@@ -116,6 +121,9 @@ bool GuiTabDisplayArea(GuiWindow& window, int tabNumber, RECT& area);
 void GuiShowTabPages(GuiWindow& window, int tabNumber);
 void GuiShowAllTabPages(GuiWindow& window);
 bool GuiControlOnHiddenPage(GuiWindow& window, const GuiControlRec& control);
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp turn the pages of the tab control that
+// holds the focus (or the first one); true when the key was used so.
+bool GuiTabPageKey(GuiWindow& window, const MSG& msg);
 // Gui Tab: where later controls go.
 ExecResult GuiSelectTab(ScriptLine* line, GuiWindow& window, const wchar_t* page, const wchar_t* tabControl,
                         const wchar_t* exact);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <malloc.h>
+
 #include <cstddef>
 
 #include "events/thread_state.h"
@@ -180,7 +182,12 @@ NativeOutcome InvokeNative(const NativeCall& call) {
     NativeOutcome outcome;
     outcome.Faulted = frame.Faulted != 0;
     outcome.ExceptionCode = frame.ExceptionCode;
-    if (outcome.Faulted) return outcome;
+    if (outcome.Faulted) {
+        // The overflow used up the stack's guard page: without a new one the next overflow
+        // could no longer be caught.
+        if (outcome.ExceptionCode == STATUS_STACK_OVERFLOW) _resetstkoflw();
+        return outcome;
+    }
     outcome.Integer = uint64_t(frame.ResultHigh) << 32 | frame.ResultLow;
     if (call.Return == NativeReturn::Float) outcome.Float = double(frame.FloatResult);
     else if (call.Return == NativeReturn::Double) outcome.Float = frame.DoubleResult;
