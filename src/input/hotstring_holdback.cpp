@@ -10,7 +10,7 @@ constexpr DWORD HoldLimitMs = 2000;
 // A given-back key that has not come back through the hook by then went past it (the
 // system skips a hook that answers late): the keys behind it go on.
 constexpr DWORD ReturnLimitMs = 500;
-constexpr unsigned QueueSize = 256;
+constexpr unsigned QueueSize = 1024;
 
 struct HeldKey {
     WORD Vk;
