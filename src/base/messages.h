@@ -151,6 +151,21 @@
     X(ReplaceOldInstance, L"An older instance of this script is already running.  Replace it with this instance?\n" \
                           L"Note: To avoid this message, see #SingleInstance in the help file.")         \
     X(KeepWaitingForOldInstance, L"Could not close the previous instance of this script.  Keep waiting?") \
+    /* Run, RunWait, RunAs */                                                                            \
+    X(LaunchStringTooLong, L"String too long.")                                                          \
+    X(RunAsNoSystemVerbs, L"System verbs unsupported with RunAs.")                                       \
+    X(RunAsNoAdvapi, L"RunAs: Missing advapi32.dll.")                                                    \
+    X(RunAsNoLogonCall, L"CreateProcessWithLogonW.")                                                     \
+    X(RunAsLaunchError, L"Launch Error (possibly related to RunAs).")                                    \
+    X(LaunchFailed, L"Failed attempt to launch program or document:") /* then Action, Verb, Params */    \
+    /* Dialog commands */                                                                                \
+    X(InputBoxLimit, L"The maximum number of InputBoxes has been reached.")                              \
+    X(InputBoxNotShown, L"The InputBox window could not be displayed.")                                  \
+    X(FileDialogLimit, L"The maximum number of File Dialogs has been reached.")                          \
+    X(FolderDialogLimit, L"The maximum number of Folder Dialogs has been reached.")                      \
+    X(FileDialogAllFiles, L"All Files (*.*)") /* the filter every file dialog offers */                 \
+    X(FileDialogTitle, L"Select File - ") /* then the script's name */                                   \
+    X(FolderDialogTitle, L"Select Folder - ") /* then the script's name */                               \
     /* ErrorLevel texts of RegExMatch and RegExReplace (a format: the library's error number, */           \
     /* the offset in characters after the options, the library's message) */                             \
     X(RegexCompileError, L"Compile error %d at offset %d: %s")                                           \
