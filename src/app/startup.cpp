@@ -17,6 +17,7 @@
 #include "events/scheduler.h"
 #include "gui/gui_windows.h"
 #include "gui/main_window.h"
+#include "gui/script_menus.h"
 #include "events/message_pump.h"
 #include "core/thread_limits.h"
 #include "events/thread_state.h"
@@ -24,6 +25,7 @@
 #include "exec/exec_vars.h"
 #include "gui/tray_icon.h"
 #include "hotkeys/hotkey_vars.h"
+#include "input/hook.h"
 #include "exec/execute_lines.h"
 #include "loader/load_script.h"
 #include "loader/reader.h"
@@ -128,6 +130,7 @@ void RegisterBuiltInVariables() {
     RegisterExecVariables();
     RegisterTrayVariables();
     RegisterGuiVariables();
+    RegisterMenuVariables();
     RegisterHotkeyVariables();
     RegisterTimeVariables();
     RegisterSystemVariables();
@@ -165,11 +168,13 @@ int ProgramMain(HINSTANCE instance) {
 
     // Hotkeys make the script persistent, which the single-instance check asks.
     InstallHotkeys();
+    InstallHookKeyState();
     HandleSingleInstance();
     DisableForegroundLockTimeout();
     InstallEventLoop();
     InstallWindowSearch();
     InstallGuiWindows();
+    InstallScriptMenus();
     if (!CreateMainWindow()) EndProcess(2);
     InstallExecutorHooks();
     ApplyAllHotkeys();

@@ -11,6 +11,7 @@
 #include "core/script_context.h"
 #include "events/message_pump.h"
 #include "events/thread_state.h"
+#include "gui/script_menus.h"
 #include "gui/tray_icon.h"
 #include "gui/tray_settings.h"
 #include "hotkeys/hotkey_settings.h"
@@ -24,12 +25,12 @@ constexpr int EditControlId = 1;
 constexpr size_t ViewBufferChars = 65536;
 constexpr UINT ClipboardForwardTimeoutMs = 2000;
 constexpr UINT_PTR MsgBoxTimeoutTimerId = 0x5A52;
-constexpr int HistoryTitleChars = 100;
 constexpr wchar_t ProductWebSite[] = L"https://www.zorbin.org/";
 
 
 MainWindowHooks g_links;
 IfExpressionEvaluator g_ifEvaluator = nullptr;
+HistoryTitleStore g_historyTitleStore = nullptr;
 HWND g_mainHandle = nullptr;  // the main window's handle, kept for identity after destruction
 bool g_mainAlive = false;     // cleared when its destruction starts
 HWND g_edit = nullptr;
@@ -205,18 +206,18 @@ void HandleDialogShown(LPARAM timeoutMs) {
     if (timeoutMs > 0) SetTimer(dialog, MsgBoxTimeoutTimerId, UINT(timeoutMs), EndTimedOutDialog);
 }
 
-void RunTrayDefaultAction() {
-    // The tray menu has only its standard items, whose default opens the main window.
-    if (Flags().MainWindowEnabled) ShowDiagnosticView(ViewNone, true);
-}
-
 void HandleTrayNotify(LPARAM mouseMessage) {
+    // With a single click set, the double click that follows a click must not act twice.
+    const bool singleClick = TrayMenu().ClicksToActivate == 1;
     switch (UINT(mouseMessage)) {
+        case WM_LBUTTONDOWN:
+            if (singleClick) RunTrayDefaultAction();
+            break;
         case WM_LBUTTONDBLCLK:
-            RunTrayDefaultAction();
+            if (!singleClick) RunTrayDefaultAction();
             break;
         case WM_RBUTTONUP:
-            ShowStandardTrayMenu();
+            ShowTrayMenu();
             break;
     }
 }
@@ -273,6 +274,7 @@ bool ForegroundIsTaskbarOrNone() {
 
 void SetMainWindowHooks(const MainWindowHooks& hooks) { g_links = hooks; }
 void SetIfExpressionEvaluator(IfExpressionEvaluator evaluator) { g_ifEvaluator = evaluator; }
+void SetHistoryTitleStore(HistoryTitleStore store) { g_historyTitleStore = store; }
 
 int MenuVisibleState() { return g_menuVisible; }
 void SetMenuVisibleState(int state) { g_menuVisible = state; }
@@ -447,6 +449,10 @@ bool HandleMenuCommand(UINT id, WPARAM wParam) {
             OpenWebSite();
             return true;
     }
+    if (IsScriptMenuItemId(id) && MainWindow()) {
+        PostMessageW(MainWindow(), MsgMenuCommand, wParam, LPARAM(id));
+        return true;
+    }
     return false;
 }
 
@@ -579,9 +585,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
 
         case MsgHistoryTitle: {
-            HWND target = reinterpret_cast<HWND>(lParam);
-            wchar_t* buffer = reinterpret_cast<wchar_t*>(wParam);
-            if (buffer && IsWindow(target)) GetWindowTextW(target, buffer, HistoryTitleChars + 1);
+            if (g_historyTitleStore) g_historyTitleStore(reinterpret_cast<wchar_t*>(wParam), reinterpret_cast<HWND>(lParam));
             return 0;
         }
 

@@ -57,6 +57,7 @@ HICON CustomTrayIcon(bool large);
 void SetTrayIconFrozen(bool frozen);
 bool TrayIconFrozen();
 void SetCustomTrayTip(const wchar_t* tip);
+const wchar_t* CustomTrayTip();
 
 // Menu ids of the standard tray items, and of the commands handled without an item.
 constexpr UINT IdTrayOpen = 65300;
@@ -71,10 +72,6 @@ constexpr UINT IdTrayExit = 65307;
 // Appends "&Open" (only while the main window is enabled), "&Suspend Hotkeys",
 // "&Pause Script" and "E&xit" to `menu`.
 void AppendStandardTrayItems(HMENU menu);
-
-// The tray menu until script menus take it over: the standard items only, with "&Open" as
-// the default item, shown at the cursor.
-void ShowStandardTrayMenu();
 
 // A_IsSuspended and A_IconHidden (tray_vars.cpp).
 void RegisterTrayVariables();
