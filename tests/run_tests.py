@@ -6,7 +6,8 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.err      expected standard error (empty when absent)
   NAME.code     expected exit code (0 when absent)
   NAME.args     the script's parameters, one per line
-  NAME.dialogs  expected message boxes, as logged by msgbox_watch (the test runs under it)
+  NAME.dialogs  expected message boxes, as logged by msgbox_watch (the test runs under it);
+                %NUMBER% stands for any number (a time measured in the run)
   NAME.answers  buttons to press in those message boxes, one per line
   NAME.leave    titles of message boxes the watcher leaves alone (they close at their time-out),
                 one per line
@@ -24,11 +25,12 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
                   focus TITLE         give X focus to the window titled TITLE (waits for it)
                   focusscript         the same for the script's main window (shown by the script)
                   waitfile NAME [S]   until the script has written NAME beside its executable
-                  xdo ARGS...         run xdotool with ARGS
+                  xdo ARGS...         run xdotool with ARGS (%FOCUSED% is the window focused last)
                   type TEXT           type TEXT exactly as written (spaces and all)
+                  waitwin TITLE       until a window titled TITLE exists (waitnowin: until none does)
                   sleep MS
                   driver STEP         one win_driver step, its output printed
-  NAME.keys.out what the key steps print (empty when absent)
+  NAME.keys.out what the key steps print (empty when absent; %NUMBER% as in .dialogs)
   NAME.identity a path relative to the packed executable's folder: the executable is packed to
                 present itself as that path (--identity), and the driver finds its main
                 window by that title
@@ -365,6 +367,9 @@ class Runner:
         if "keys" in driven:
             expected = side(".keys.out").read_text(encoding="utf-8") if side(".keys.out").exists() else ""
             actual = driven["keys"]
+            if "%NUMBER%" in expected and re.fullmatch(
+                    re.escape(expected).replace(re.escape("%NUMBER%"), r"\d+"), actual):
+                actual = expected
             if actual != expected:
                 if self.accept:
                     side(".keys.out").write_text(actual, encoding="utf-8")
@@ -374,6 +379,9 @@ class Runner:
         if dialogs_expected:
             actual = normalise(log.read_bytes(), script_dir, wine_path(script.parent)) if log.exists() else ""
             expected = side(".dialogs").read_text(encoding="utf-8")
+            if "%NUMBER%" in expected and re.fullmatch(
+                    re.escape(expected).replace(re.escape("%NUMBER%"), r"\d+"), actual):
+                actual = expected  # a number that varies from run to run (a measured time)
             if actual != expected:
                 if self.accept:
                     side(".dialogs").write_text(actual, encoding="utf-8")
@@ -429,6 +437,7 @@ class Runner:
         """Runs the host-side key steps; returns what they printed."""
         out = []
         helpers = []
+        focused = ""
         deadline = time.monotonic() + timeout
         xdo = lambda *args: subprocess.run(["xdotool", *args], env=self.env, stdout=subprocess.PIPE,
                                            stderr=subprocess.DEVNULL, timeout=max(1.0, deadline - time.monotonic()))
@@ -458,6 +467,7 @@ class Runner:
                         continue
                     xdo("windowactivate", "--sync", found)
                     xdo("windowfocus", "--sync", found)
+                    focused = found
                 elif step == "waitfile":
                     name, _, secs = rest.partition(" ")
                     limit = time.monotonic() + (float(secs) if secs else 15.0)
@@ -465,8 +475,18 @@ class Runner:
                         time.sleep(0.05)
                     if not (exe_dir / name).exists():
                         out.append(f"keys: {name} did not appear")
+                elif step in ("waitwin", "waitnowin"):
+                    # Until a window titled REST exists (or no longer does).
+                    pattern = "^" + re.escape(rest) + "$"
+                    want = step == "waitwin"
+                    while time.monotonic() < deadline:
+                        if bool(xdo("search", "--name", pattern).stdout.split()) == want:
+                            break
+                        time.sleep(0.05)
+                    else:
+                        out.append(f"keys: {step} {rest} timed out")
                 elif step == "xdo":
-                    xdo(*rest.split())
+                    xdo(*[focused if word == "%FOCUSED%" else word for word in rest.split()])
                 elif step == "type":
                     xdo("type", "--delay", "40", "--", rest)
                 elif step == "sleep":

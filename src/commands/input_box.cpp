@@ -94,7 +94,6 @@ void Store(HWND dialog, InputBoxRecord& box) {
 }
 
 void InitDialog(HWND dialog, InputBoxRecord& box) {
-    CloseClipboardIfLeftOpen();
     HWND edit = GetDlgItem(dialog, IdEdit);
     if (box.Hide) SendMessageW(edit, EM_SETPASSWORDCHAR, L'*', 0);
     SetWindowTextW(dialog, box.Title.c_str());

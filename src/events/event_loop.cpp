@@ -91,12 +91,13 @@ void RenderView(int view, wchar_t* buffer, size_t room) {
 }  // namespace
 
 void InstallEventLoop() {
-    MainWindowHooks& links = MainWindowLinks();
+    MainWindowHooks links;
     links.OfferToMessageMonitors = OfferSentMessage;
     links.CanInterruptNow = IsThreadInterruptible;
     links.ToggleSuspend = ToggleScriptSuspended;
     links.AdjustPausedThreads = [](int delta) { PausedThreadCount() += delta; };
     links.RenderView = RenderView;
+    SetMainWindowHooks(links);
     SetSuspendedQuery(ScriptIsSuspended);
     SetOnExitRunner(RunOnExitThread);
 }

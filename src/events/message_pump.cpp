@@ -20,7 +20,6 @@
 
 namespace {
 
-ClipboardCloser g_clipboardCloser = nullptr;
 bool g_noBlock = false;  // a NoBlock pump is running: nested pumps only peek
 int g_pumpNesting = 0;
 bool g_clipboardThreadRunning = false;
@@ -123,11 +122,6 @@ bool LaunchForMessage(const MSG& msg) {
 
 }  // namespace
 
-void SetClipboardCloser(ClipboardCloser closer) { g_clipboardCloser = closer; }
-
-void CloseClipboardIfLeftOpen() {
-    if (g_clipboardCloser) g_clipboardCloser();
-}
 
 void SetEventLauncher(UINT message, EventLauncher launcher) {
     for (int i = 0; i < g_launcherCount; ++i) {
@@ -150,7 +144,6 @@ bool MessagePump(int durationMs, PumpMode mode) {
         }
         mode = PumpMode::Wait;
     }
-    CloseClipboardIfLeftOpen();
 
     bool shortWait;
     DWORD start = 0;

@@ -33,8 +33,3 @@ void SetEventLauncher(UINT message, EventLauncher launcher);
 // Pumps now running a timed wait, one inside another.
 int PumpNesting();
 
-// A command that opened the clipboard for reading and left it open is closed before the
-// next line runs and whenever the pump runs (the clipboard module installs the routine).
-using ClipboardCloser = void (*)();
-void SetClipboardCloser(ClipboardCloser closer);
-void CloseClipboardIfLeftOpen();

@@ -112,7 +112,6 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
     };
 
     for (ScriptLine* line = start; line;) {
-        CloseClipboardIfLeftOpen();
 
         DWORD now = GetTickCount();
         ThreadState* thread = &CurrentThread();
@@ -388,6 +387,6 @@ void SetPersistenceTest(PersistenceTest test) { g_persistenceTest = test; }
 bool IsScriptPersistent() { return Flags().PersistentFlag || (g_persistenceTest && g_persistenceTest()); }
 
 void InstallExecutorHooks() {
-    VariableHooks().ErrorLine = CurrentLineForVariables;
+    SetErrorLineSource(CurrentLineForVariables);
     SetRunningFuncSource(RunningFunction);
 }

@@ -127,8 +127,8 @@ bool ParseJoystickControl(const wchar_t* name, size_t length, JoystickControl& o
 // at least ScratchBufferChars characters). An unreadable joystick gives the empty text.
 void ReadJoystickControl(const JoystickControl& control, ExprToken& result, wchar_t* buffer);
 
-// ---- Window search seam ----
-// WinExist and WinActive ask the window search through these; until it is installed
+// ---- What the window search registers ----
+// WinExist and WinActive ask the window search through these; until it registers them
 // they find no window ("0x0").
 struct WindowSearchHooks {
     HWND__* (*FindMatch)(const wchar_t* title, const wchar_t* text, const wchar_t* excludedTitle,
@@ -136,4 +136,4 @@ struct WindowSearchHooks {
     HWND__* (*ActiveMatch)(const wchar_t* title, const wchar_t* text, const wchar_t* excludedTitle,
                            const wchar_t* excludedText) = nullptr;
 };
-WindowSearchHooks& BuiltInWindowSearch();
+void SetWindowSearch(const WindowSearchHooks& hooks);

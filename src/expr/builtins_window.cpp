@@ -4,10 +4,13 @@
 #include "expr/builtin_functions.h"
 #include "expr/token_helpers.h"
 
-WindowSearchHooks& BuiltInWindowSearch() {
-    static WindowSearchHooks hooks;
-    return hooks;
-}
+namespace {
+
+WindowSearchHooks g_search;
+
+}  // namespace
+
+void SetWindowSearch(const WindowSearchHooks& hooks) { g_search = hooks; }
 
 void BuiltInWinExistActive(ExprToken& result, ExprToken* params[], int paramCount) {
     const wchar_t fourth = CalledName(result)[3];
@@ -19,7 +22,7 @@ void BuiltInWinExistActive(ExprToken& result, ExprToken* params[], int paramCoun
     const wchar_t* texts[4];
     for (int i = 0; i < 4; ++i) texts[i] = ParamText(params, paramCount, i, numbers[i]);
 
-    const WindowSearchHooks& search = BuiltInWindowSearch();
+    const WindowSearchHooks& search = g_search;
     auto* find = active ? search.ActiveMatch : search.FindMatch;
     // Without the window search no window can be found: the documented "none" result.
     HWND window = find ? find(texts[0], texts[1], texts[2], texts[3]) : nullptr;

@@ -370,16 +370,6 @@ ExecResult Converter::CountParameter(int i, StackEntry& bracket, Closer closer) 
             if (!(s == TokVar || s == TokDoubleDeref || s == OpComma || s == OpTernaryElse || s == OpPreIncrement ||
                   s == OpPreDecrement || IsAssignmentSymbol(s)))
                 return Error(MessageText(Msg::ByRefNeedsVariable), VarName(func->Params[count].Var));
-        } else if (func && func->BuiltIn && count == 0 && outCount_ - bracket.ParamStart == 1 &&
-                   out_[outCount_ - 1].Token.Symbol == TokString && IsFunctionNamed(func, L"DllCall")) {
-            // DllCall("name", ...): the function is looked up now when it can be.
-            if (DllTargetResolver resolve = CurrentDllTargetResolver()) {
-                if (uintptr_t address = resolve(out_[outCount_ - 1].Token.Text)) {
-                    ExprToken& token = out_[outCount_ - 1].Token;
-                    token.Symbol = TokInteger;
-                    token.Integer = int64_t(address);
-                }
-            }
         }
         record->ActualParams = uint8_t(count + 1);
         bracket.ParamStart = outCount_;

@@ -332,7 +332,9 @@ void Unary(uint32_t op, ExprToken& operand, ExprToken& out) {
             SetEmpty(out);
             return;
         }
-        const int64_t value = kind == NumberInteger ? ToIntegerAs(operand, kind) : Truncate(ToFloatAs(operand, kind));
+        // The operand's integer value: a float truncated, a text read as an integer (so that
+        // 1.0e3 is 1, as it is for the other bitwise operators).
+        const int64_t value = ToIntegerAs(operand, kind);
         // A value that fits 32 unsigned bits is inverted in those bits only: ~0 is 4294967295.
         if (value >= 0 && value <= 0xFFFFFFFFLL) SetInteger(out, ~value & 0xFFFFFFFFLL);
         else SetInteger(out, ~value);

@@ -195,12 +195,6 @@ ScriptFunc* MemberSetRoutine();
 ScriptFunc* MemberCallRoutine();
 void SetObjectInvokeRoutine(BuiltInFunction routine);
 
-// Load-time resolution of DllCall("name", ...) targets; installed by the native-call
-// module. Returns the function's address, or 0 when it cannot be resolved now (the call
-// then resolves it at run time).
-using DllTargetResolver = uintptr_t (*)(const wchar_t* functionText);
-void SetDllTargetResolver(DllTargetResolver resolver);
-DllTargetResolver CurrentDllTargetResolver();
 
 // ---- Token helpers (for the evaluator and built-in routines) ----
 

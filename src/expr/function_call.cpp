@@ -31,7 +31,6 @@ void NoObjectRoutine(ExprToken& result, ExprToken**, int) { SetEmpty(result); }
 
 BuiltInFunction g_objectRoutine = NoObjectRoutine;
 ScriptFunc* g_memberRecords[3] = {};
-DllTargetResolver g_dllResolver = nullptr;
 
 ScriptFunc* MemberRecord(int type) {
     if (!g_memberRecords[type]) {
@@ -356,8 +355,6 @@ void SetObjectInvokeRoutine(BuiltInFunction routine) {
         if (func) func->Entry = reinterpret_cast<void*>(g_objectRoutine);
 }
 
-void SetDllTargetResolver(DllTargetResolver resolver) { g_dllResolver = resolver; }
-DllTargetResolver CurrentDllTargetResolver() { return g_dllResolver; }
 
 bool CallFunction(Evaluation& ev, int ip, ExprToken*& result, int& next) {
     const ArgRef* record = ev.Code[ip].Call;

@@ -13,11 +13,11 @@ const wchar_t EmptyText[] = L"";
 }  // namespace
 
 void AddTokenRef(IObject* object) {
-    if (object && VariableHooks().AddObjectRef) VariableHooks().AddObjectRef(object);
+    if (object) AddObjectRef(object);
 }
 
 void DropTokenRef(IObject* object) {
-    if (object && VariableHooks().DropObjectRef) VariableHooks().DropObjectRef(object);
+    if (object) DropObjectRef(object);
 }
 
 IObject* TokenObject(const ExprToken& token) {
@@ -62,7 +62,12 @@ double TokenToFloat(ExprToken& token) {
     case TokFloat: return token.Float;
     case TokVar: return token.Var->ToFloat(false);
     case TokRawOperand:
-        if (token.PreParsed) return double(*token.PreParsed);
+        // An integer literal's stored value is its text's value, except that -0 lost its
+        // sign and a literal beyond 64 bits was saturated: those are read from the text.
+        if (token.PreParsed) {
+            const int64_t value = *token.PreParsed;
+            if (value != 0 && value != INT64_MAX && value != INT64_MIN) return double(value);
+        }
         [[fallthrough]];
     case TokString: return token.Text ? TextToFloat(token.Text) : 0.0;
     default: return 0.0;

@@ -28,6 +28,8 @@ constexpr int HistoryTitleChars = 100;
 constexpr wchar_t ProductWebSite[] = L"https://www.zorbin.org/";
 
 
+MainWindowHooks g_links;
+IfExpressionEvaluator g_ifEvaluator = nullptr;
 HWND g_mainHandle = nullptr;  // the main window's handle, kept for identity after destruction
 bool g_mainAlive = false;     // cleared when its destruction starts
 HWND g_edit = nullptr;
@@ -39,7 +41,7 @@ bool g_inClipboardChain = false;
 bool g_exitUnderWay = false;
 UINT g_taskbarCreated = 0;
 int g_currentView = ViewNone;
-int g_menuVisible = 0;  // used until the event loop keeps this state
+int g_menuVisible = 0;
 bool g_repostingMenuCommand = false;
 
 bool VistaOrLater() { return LOBYTE(LOWORD(GetVersion())) >= 6; }
@@ -165,14 +167,14 @@ void OpenWebSite() {
 void TogglePause() {
     ThreadState& thread = CurrentThread();
     thread.IsPaused = !thread.IsPaused;
-    if (MainWindowLinks().AdjustPausedThreads) MainWindowLinks().AdjustPausedThreads(thread.IsPaused ? 1 : -1);
+    if (g_links.AdjustPausedThreads) g_links.AdjustPausedThreads(thread.IsPaused ? 1 : -1);
     RefreshTrayIcon(false);
 }
 
 // --- messages -------------------------------------------------------------------------
 
 bool CanInterruptNow() {
-    if (MainWindowLinks().CanInterruptNow) return MainWindowLinks().CanInterruptNow();
+    if (g_links.CanInterruptNow) return g_links.CanInterruptNow();
     return CurrentThread().Interruptible != 0;
 }
 
@@ -194,39 +196,27 @@ BOOL CALLBACK FindDialogWindow(HWND window, LPARAM found) {
 // A message box of this thread is about to show (or has just been created): it is brought to
 // the foreground and its time-out is armed.
 void HandleDialogShown(LPARAM timeoutMs) {
-    CloseClipboardIfLeftOpen();
     // The thread's windows are listed topmost first, so the newest dialog comes first.
     HWND dialog = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindDialogWindow, reinterpret_cast<LPARAM>(&dialog));
     if (!dialog) return;
     CurrentThread().OwnMsgBoxWindow = dialog;
-    if (!SetForegroundWindow(dialog) && MainWindowLinks().ForceForeground) MainWindowLinks().ForceForeground(dialog);
+    SetForegroundWindow(dialog);
     if (timeoutMs > 0) SetTimer(dialog, MsgBoxTimeoutTimerId, UINT(timeoutMs), EndTimedOutDialog);
 }
 
 void RunTrayDefaultAction() {
-    MainWindowHooks& links = MainWindowLinks();
-    const UINT item = links.TrayDefaultItem ? links.TrayDefaultItem() : 0;
-    if (item) {
-        PostMessageW(g_mainHandle, MsgMenuCommand, WPARAM(-1), LPARAM(item));
-        return;
-    }
-    // The tray menu starts out with the standard items.
-    const bool standardItems = links.TrayHasStandardItems ? links.TrayHasStandardItems() : true;
-    if (standardItems && Flags().MainWindowEnabled) ShowDiagnosticView(ViewNone, true);
+    // The tray menu has only its standard items, whose default opens the main window.
+    if (Flags().MainWindowEnabled) ShowDiagnosticView(ViewNone, true);
 }
 
 void HandleTrayNotify(LPARAM mouseMessage) {
-    MainWindowHooks& links = MainWindowLinks();
     switch (UINT(mouseMessage)) {
-        case WM_LBUTTONDOWN:
-            if ((links.TrayClicksToActivate ? links.TrayClicksToActivate() : 2) == 1) RunTrayDefaultAction();
-            break;
         case WM_LBUTTONDBLCLK:
             RunTrayDefaultAction();
             break;
         case WM_RBUTTONUP:
-            if (!links.ShowTrayMenu || !links.ShowTrayMenu()) ShowStandardTrayMenu();
+            ShowStandardTrayMenu();
             break;
     }
 }
@@ -281,20 +271,11 @@ bool ForegroundIsTaskbarOrNone() {
 
 }  // namespace
 
-MainWindowHooks& MainWindowLinks() {
-    static MainWindowHooks hooks;
-    return hooks;
-}
+void SetMainWindowHooks(const MainWindowHooks& hooks) { g_links = hooks; }
+void SetIfExpressionEvaluator(IfExpressionEvaluator evaluator) { g_ifEvaluator = evaluator; }
 
-int MenuVisibleState() {
-    if (MainWindowLinks().MenuVisibleState) return MainWindowLinks().MenuVisibleState();
-    return g_menuVisible;
-}
-
-void SetMenuVisibleState(int state) {
-    if (MainWindowLinks().SetMenuVisibleState) MainWindowLinks().SetMenuVisibleState(state);
-    else g_menuVisible = state;
-}
+int MenuVisibleState() { return g_menuVisible; }
+void SetMenuVisibleState(int state) { g_menuVisible = state; }
 
 HWND MainWindow() { return g_mainAlive ? g_mainHandle : nullptr; }
 HWND MainEditControl() { return g_mainAlive ? g_edit : nullptr; }
@@ -410,13 +391,12 @@ void ShowDiagnosticView(int view, bool fromMenu) {
 
     static wchar_t text[ViewBufferChars];
     text[0] = L'\0';
-    if (MainWindowLinks().RenderView) MainWindowLinks().RenderView(shown, text, ViewBufferChars);
+    if (g_links.RenderView) g_links.RenderView(shown, text, ViewBufferChars);
     text[ViewBufferChars - 1] = L'\0';
     SetWindowTextW(g_edit, text);
 
     ShowWindow(g_mainHandle, IsIconic(g_mainHandle) ? SW_RESTORE : SW_SHOW);
-    if (!SetForegroundWindow(g_mainHandle) && MainWindowLinks().ForceForeground)
-        MainWindowLinks().ForceForeground(g_mainHandle);
+    SetForegroundWindow(g_mainHandle);
     if (shown == ViewLines || shown == ViewKeyHistory) {
         const LRESULT length = SendMessageW(g_edit, WM_GETTEXTLENGTH, 0, 0);
         SendMessageW(g_edit, EM_SETSEL, WPARAM(length), LPARAM(length));
@@ -446,7 +426,7 @@ bool HandleMenuCommand(UINT id, WPARAM wParam) {
             return true;  // the script is inside the executable: there is nothing to edit
         case IdTraySuspend:
         case IdMenuSuspend:
-            if (MainWindowLinks().ToggleSuspend) MainWindowLinks().ToggleSuspend();
+            if (g_links.ToggleSuspend) g_links.ToggleSuspend();
             return true;
         case IdTrayPause:
         case IdMenuPause:
@@ -467,10 +447,6 @@ bool HandleMenuCommand(UINT id, WPARAM wParam) {
             OpenWebSite();
             return true;
     }
-    if (MainWindowLinks().IsScriptMenuItem && MainWindowLinks().IsScriptMenuItem(id)) {
-        PostMessageW(g_mainHandle, MsgMenuCommand, wParam, LPARAM(id));
-        return true;
-    }
     return false;
 }
 
@@ -481,7 +457,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         const CREATESTRUCTW* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         if (create->lpCreateParams == &g_mainHandle) g_mainHandle = window;
     }
-    MainWindowHooks& links = MainWindowLinks();
+    const MainWindowHooks& links = g_links;
     LRESULT monitorResult = 0;
     if (links.OfferToMessageMonitors && links.OfferToMessageMonitors(window, message, wParam, lParam, &monitorResult))
         return monitorResult;
@@ -491,17 +467,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         wParam = 0;
     }
     const bool isMain = window == g_mainHandle;
-    if (!isMain) {
-        switch (message) {
-            case WM_SIZE:
-            case WM_PAINT:
-            case WM_ERASEBKGND:
-            case WM_CTLCOLORSTATIC:
-                if (links.SplashWindowMessage && links.SplashWindowMessage(window, message, wParam, lParam, &monitorResult))
-                    return monitorResult;
-                break;
-        }
-    }
 
     switch (message) {
         case WM_CREATE:
@@ -536,7 +501,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
         case WM_DRAWITEM:
         case WM_MEASUREITEM:
-            if (wParam == 0 && links.MenuItemIcon && links.MenuItemIcon(message, wParam, lParam)) return TRUE;
             break;
 
         case WM_COMMAND:
@@ -622,8 +586,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         }
 
         case MsgEvaluateIf:
-            if (wParam < HotkeyConfig().IfExpressions.size() && links.EvaluateIfExpression)
-                return links.EvaluateIfExpression(wParam);
+            if (wParam < HotkeyConfig().IfExpressions.size() && g_ifEvaluator) return g_ifEvaluator(wParam);
             return 0;
     }
 

@@ -83,33 +83,21 @@ struct MainWindowHooks {
     bool (*OfferToMessageMonitors)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) = nullptr;
     // Whether the current thread may be interrupted now.
     bool (*CanInterruptNow)() = nullptr;
-    // The event loop's menu-visible state: 0 none, 1 a script menu, 2 a window's menu bar.
-    int (*MenuVisibleState)() = nullptr;
-    void (*SetMenuVisibleState)(int state) = nullptr;
     // Suspend toggled from a menu (re-registers hotkeys, updates icon and check mark).
     void (*ToggleSuspend)() = nullptr;
     // The count of paused threads changes by `delta`.
     void (*AdjustPausedThreads)(int delta) = nullptr;
     // Renders view 1 to 4 into `buffer` (`room` characters, terminated).
     void (*RenderView)(int view, wchar_t* buffer, size_t room) = nullptr;
-    // Script menus: the tray menu at the cursor (true when shown), its default item (0 none),
-    // whether it has the standard items, its click count, and whether `id` is a script item.
-    bool (*ShowTrayMenu)() = nullptr;
-    UINT (*TrayDefaultItem)() = nullptr;
-    bool (*TrayHasStandardItems)() = nullptr;
-    int (*TrayClicksToActivate)() = nullptr;
-    bool (*IsScriptMenuItem)(UINT id) = nullptr;
-    // Owner-drawn menu item icons (systems before Vista); true when handled.
-    bool (*MenuItemIcon)(UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
-    // #If expression `index` evaluated for the hook thread; the answer for message 0x419.
-    LRESULT (*EvaluateIfExpression)(WPARAM index) = nullptr;
-    // Messages of the splash and progress windows; true when handled.
-    bool (*SplashWindowMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) = nullptr;
-    // Forced activation, tried when the plain foreground request is refused.
-    bool (*ForceForeground)(HWND window) = nullptr;
 };
-MainWindowHooks& MainWindowLinks();
+// Registered by the event loop at start-up; until then each hook is absent.
+void SetMainWindowHooks(const MainWindowHooks& hooks);
 
-// The menu-visible state through the hook, or kept here until the event loop provides it.
+// #If expression `index` evaluated for the hook thread: the answer to MsgEvaluateIf.
+// Registered by the hotkey subsystem; 0 until then.
+using IfExpressionEvaluator = LRESULT (*)(WPARAM index);
+void SetIfExpressionEvaluator(IfExpressionEvaluator evaluator);
+
+// The menu-visible state: 0 none, 1 a script menu, 2 a window's menu bar.
 int MenuVisibleState();
 void SetMenuVisibleState(int state);

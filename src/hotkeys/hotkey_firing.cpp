@@ -169,7 +169,7 @@ void InstallHotkeys() {
     SetPersistenceTest(HotkeysKeepScriptRunning);
     SetSuspendChangeHandler([](bool) { ApplyAllHotkeys(); });
     SetPendingHotkeyDiscarder(DiscardPendingHotkeys);
-    MainWindowLinks().EvaluateIfExpression = [](WPARAM index) { return LRESULT(EvaluateIfExpression(size_t(index))); };
+    SetIfExpressionEvaluator([](WPARAM index) { return LRESULT(EvaluateIfExpression(size_t(index))); });
     AddEndProcessStep(EndStage::Hotkeys, [](int) { UnregisterAllHotkeys(); });
 }
 

@@ -359,6 +359,12 @@ struct Decision {
         }
         if (Rec->IsHotkeyKey && (wasDown || Rec->HasKeyUpHotkeys || found != HookCodeNone)) return Search(found);
         if (Rec->ModifierBits || (Rec->Flags & KeyNoSuppress) || ToggleNeutral) return Allow();
+        // A prefix pressed and released alone keeps its own function: its suppressed down
+        // and this up are sent now, so the key is typed on release rather than lost.
+        if (!E.Mouse && !usage && wasDown) {
+            Send(E.Vk, false, InternalEventMarker);
+            Send(E.Vk, true, InternalEventMarker);
+        }
         return Suppress();
     }
 
@@ -467,6 +473,33 @@ struct Decision {
 };
 
 }  // namespace
+
+bool MouseEventFromMessage(WPARAM message, DWORD mouseData, HookEvent& event) {
+    event.Mouse = true;
+    event.Sc = 0;
+    event.Up = false;
+    switch (message) {
+        case WM_LBUTTONDOWN: case WM_LBUTTONUP: event.Vk = VK_LBUTTON; event.Up = message == WM_LBUTTONUP; return true;
+        case WM_RBUTTONDOWN: case WM_RBUTTONUP: event.Vk = VK_RBUTTON; event.Up = message == WM_RBUTTONUP; return true;
+        case WM_MBUTTONDOWN: case WM_MBUTTONUP: event.Vk = VK_MBUTTON; event.Up = message == WM_MBUTTONUP; return true;
+        case WM_XBUTTONDOWN: case WM_XBUTTONUP: case WM_NCXBUTTONDOWN: case WM_NCXBUTTONUP:
+            event.Vk = HIWORD(mouseData) == 1 ? VK_XBUTTON1 : VK_XBUTTON2;
+            event.Up = message == WM_XBUTTONUP || message == WM_NCXBUTTONUP;
+            return true;
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL: {
+            const short delta = short(HIWORD(mouseData));
+            if (message == WM_MOUSEWHEEL) event.Vk = delta >= 0 ? VkWheelUp : VkWheelDown;
+            else event.Vk = delta >= 0 ? VkWheelRight : VkWheelLeft;
+            // The notch count travels in place of a scan code.
+            event.Sc = uint16_t((delta < 0 ? -int(delta) : int(delta)) / 120);
+            return true;
+        }
+        default:
+            event.Vk = 0;
+            return false;
+    }
+}
 
 HookOutcome DecideHookEvent(HookTables& tables, HookState& state, const HookEvent& event, const HookQueries& queries) {
     Decision d{tables, state, event, queries, HookOutcome{}};

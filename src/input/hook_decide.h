@@ -124,6 +124,10 @@ struct HookOutcome {
     bool ResetKeyboard = false;    // Ctrl+Alt+Del or Win+L: the short keyboard reset
 };
 
+// The key of a low-level mouse message (buttons and wheels; the wheel's notch count in Sc);
+// false for anything else (moves).
+bool MouseEventFromMessage(WPARAM message, DWORD mouseData, HookEvent& event);
+
 HookOutcome DecideHookEvent(HookTables& tables, HookState& state, const HookEvent& event, const HookQueries& queries);
 
 // The short keyboard reset (logical sets empty, records kept) or the full one.

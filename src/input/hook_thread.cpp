@@ -71,6 +71,19 @@ void SendKey(const HookSend& send) {
     SendInput(1, &input, sizeof input);
 }
 
+SidedMods SystemModifiers() {
+    SidedMods mods = 0;
+    if (GetAsyncKeyState(VK_LCONTROL) & 0x8000) mods |= ModLCtrl;
+    if (GetAsyncKeyState(VK_RCONTROL) & 0x8000) mods |= ModRCtrl;
+    if (GetAsyncKeyState(VK_LMENU) & 0x8000) mods |= ModLAlt;
+    if (GetAsyncKeyState(VK_RMENU) & 0x8000) mods |= ModRAlt;
+    if (GetAsyncKeyState(VK_LSHIFT) & 0x8000) mods |= ModLShift;
+    if (GetAsyncKeyState(VK_RSHIFT) & 0x8000) mods |= ModRShift;
+    if (GetAsyncKeyState(VK_LWIN) & 0x8000) mods |= ModLWin;
+    if (GetAsyncKeyState(VK_RWIN) & 0x8000) mods |= ModRWin;
+    return mods;
+}
+
 // A modifier the hook believes down that the system reports up was released while the
 // hook missed it (a busy spell, a lost key-up): forget it, so it cannot stick.
 void ForgetStuckModifiers(uint8_t eventVk) {
@@ -98,6 +111,8 @@ LRESULT Process(HHOOK hook, int code, WPARAM wParam, LPARAM lParam, HookEvent& e
     HookTables* tables = g_active;
     if (!tables) return CallNextHookEx(hook, code, wParam, lParam);
     if (!event.Mouse && !IsEventMarker(event.ExtraInfo)) ForgetStuckModifiers(event.Vk);
+    // Without a keyboard hook nobody tracks the modifiers: ask the system.
+    if (event.Mouse && !g_keyboardHook) state.LogicalMods = state.LogicalModsForHotkeys = SystemModifiers();
 
     KeyHistoryEntry* entry = NextKeyHistoryEntry(now);
     if (entry) {
@@ -172,44 +187,14 @@ LRESULT CALLBACK MouseProc(int code, WPARAM wParam, LPARAM lParam) {
     event.Mouse = true;
     event.Injected = (m.flags & LLMHF_INJECTED) != 0;
     event.ExtraInfo = m.dwExtraInfo;
-    switch (wParam) {
-        case WM_LBUTTONDOWN: case WM_LBUTTONUP: event.Vk = VK_LBUTTON; event.Up = wParam == WM_LBUTTONUP; break;
-        case WM_RBUTTONDOWN: case WM_RBUTTONUP: event.Vk = VK_RBUTTON; event.Up = wParam == WM_RBUTTONUP; break;
-        case WM_MBUTTONDOWN: case WM_MBUTTONUP: event.Vk = VK_MBUTTON; event.Up = wParam == WM_MBUTTONUP; break;
-        case WM_XBUTTONDOWN: case WM_XBUTTONUP: case WM_NCXBUTTONDOWN: case WM_NCXBUTTONUP:
-            event.Vk = HIWORD(m.mouseData) == 1 ? VK_XBUTTON1 : VK_XBUTTON2;
-            event.Up = wParam == WM_XBUTTONUP || wParam == WM_NCXBUTTONUP;
-            break;
-        case WM_MOUSEWHEEL:
-        case WM_MOUSEHWHEEL: {
-            const short delta = short(HIWORD(m.mouseData));
-            if (wParam == WM_MOUSEWHEEL) event.Vk = delta >= 0 ? VkWheelUp : VkWheelDown;
-            else event.Vk = delta >= 0 ? VkWheelRight : VkWheelLeft;
-            event.Sc = uint16_t((delta < 0 ? -delta : delta) / 120);
-            break;
-        }
-        case WM_MOUSEMOVE:
-        default:
-            if (!event.Injected) Hook().LastPhysicalInputTick = GetTickCount();
-            return CallNextHookEx(g_mouseHook, code, wParam, lParam);
+    if (!MouseEventFromMessage(wParam, m.mouseData, event)) {
+        if (!event.Injected) Hook().LastPhysicalInputTick = GetTickCount();
+        return CallNextHookEx(g_mouseHook, code, wParam, lParam);
     }
     return Process(g_mouseHook, code, wParam, lParam, event);
 }
 
 // ---- the thread ----
-
-SidedMods SystemModifiers() {
-    SidedMods mods = 0;
-    if (GetAsyncKeyState(VK_LCONTROL) & 0x8000) mods |= ModLCtrl;
-    if (GetAsyncKeyState(VK_RCONTROL) & 0x8000) mods |= ModRCtrl;
-    if (GetAsyncKeyState(VK_LMENU) & 0x8000) mods |= ModLAlt;
-    if (GetAsyncKeyState(VK_RMENU) & 0x8000) mods |= ModRAlt;
-    if (GetAsyncKeyState(VK_LSHIFT) & 0x8000) mods |= ModLShift;
-    if (GetAsyncKeyState(VK_RSHIFT) & 0x8000) mods |= ModRShift;
-    if (GetAsyncKeyState(VK_LWIN) & 0x8000) mods |= ModLWin;
-    if (GetAsyncKeyState(VK_RWIN) & 0x8000) mods |= ModRWin;
-    return mods;
-}
 
 // Returns true when an installation failed.
 bool ChangeHooks(uint8_t desired, bool permanent) {

@@ -111,7 +111,7 @@ bool AtRunTime() { return Flags().ScriptIsRunning; }
 ExecResult ReportScopeError(const wchar_t* message, const wchar_t* detail, bool atRunTime) {
     if (!atRunTime) return ReportLoadError(message, detail);
     ScriptLine* line = g_reportLine;
-    if (!line && VariableHooks().ErrorLine) line = VariableHooks().ErrorLine();
+    if (!line) line = ErrorLine();
     (void)ReportLineError(line, message, ErrorKind::Error, detail);
     return ExecResult::Fail;
 }

@@ -65,6 +65,5 @@ void InvokeObjectMember(ExprToken& result, ExprToken* params[], int count) {
 
 void InstallObjectModel() {
     SetObjectInvokeRoutine(InvokeObjectMember);
-    VariableHooks().AddObjectRef = AddRef;
-    VariableHooks().DropObjectRef = DropRef;
+    SetObjectRefCounting(AddRef, DropRef);
 }

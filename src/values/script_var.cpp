@@ -48,9 +48,32 @@ VarSettings& VarConfig() {
 
 // CurrentNumberFormat() is the running thread's setting: events/thread_state.cpp.
 
-VarHooks& VariableHooks() {
-    static VarHooks hooks;
-    return hooks;
+namespace {
+
+ErrorLineSource g_errorLineSource = nullptr;
+ObjectRefCounter g_addObjectRef = nullptr;
+ObjectRefCounter g_dropObjectRef = nullptr;
+
+}  // namespace
+
+ErrorLineSource SetErrorLineSource(ErrorLineSource source) {
+    const ErrorLineSource before = g_errorLineSource;
+    g_errorLineSource = source;
+    return before;
+}
+ScriptLine* ErrorLine() { return g_errorLineSource ? g_errorLineSource() : nullptr; }
+
+void SetObjectRefCounting(ObjectRefCounter add, ObjectRefCounter drop) {
+    g_addObjectRef = add;
+    g_dropObjectRef = drop;
+}
+
+void AddObjectRef(IObject* object) {
+    if (g_addObjectRef) g_addObjectRef(object);
+}
+
+void DropObjectRef(IObject* object) {
+    if (g_dropObjectRef) g_dropObjectRef(object);
 }
 
 void ScriptVar::ReleaseObject() {
@@ -60,7 +83,7 @@ void ScriptVar::ReleaseObject() {
     // can look at this variable.
     Attributes &= uint8_t(~(FlagHoldsObject | FlagNonNumeric | FlagNeverCache));
     IntValue = 0;
-    if (VariableHooks().DropObjectRef) VariableHooks().DropObjectRef(object);
+    DropObjectRef(object);
 }
 
 // ---- Numbers ----
@@ -160,7 +183,7 @@ ExecResult ScriptVar::AssignObject(IObject* object) {
     // Only an ordinary variable can hold a reference; an object's text is empty.
     if (!object || Kind != KindNormal) return AssignText();
     // The new reference first: the old value may be the last holder of this very object.
-    if (VariableHooks().AddObjectRef) VariableHooks().AddObjectRef(object);
+    AddObjectRef(object);
     uint8_t keep = Attributes & FlagStatic;
     FreeContents(FreeReleaseMemory);
     Object = object;
@@ -189,10 +212,7 @@ ExecResult ScriptVar::AssignVar(ScriptVar& sourceVar) {
         return AssignNumber(source.IntValue, FlagFloatCached);
     }
     if (bits & FlagClipImage) {
-        if (Kind == KindClipboard) {
-            VarHooks& hooks = VariableHooks();
-            return hooks.PutClipboardImage ? hooks.PutClipboardImage(*this, source) : ExecResult::Fail;
-        }
+        if (Kind == KindClipboard) return ExecResult::Fail;  // no clipboard yet: refused
         if (Kind != KindNormal || Contents == source.Contents) return ExecResult::Ok;
         // An image may have an odd length; its two bytes after the end are copied too.
         const size_t bytes = source.ByteLength;
@@ -264,13 +284,8 @@ size_t ScriptVar::GetText(wchar_t* buffer, size_t capacity) {
         buffer[length] = L'\0';
         return length;
     }
-    case KindClipboard: {
-        VarHooks& hooks = VariableHooks();
-        int length = hooks.ReadClipboardText ? hooks.ReadClipboardText(buffer) : 0;
-        if (length < 0) length = 0;  // already reported; an unreadable clipboard reads as empty
-        if (buffer && capacity && (length == 0 || !hooks.ReadClipboardText)) buffer[0] = L'\0';
-        return size_t(length);
-    }
+    case KindClipboard:  // no clipboard yet: it reads as empty
+        break;
     case KindBuiltIn:
         if (Getter) return Getter(buffer, Name);
         break;
@@ -286,10 +301,6 @@ wchar_t* ScriptVar::ContentsPointer(bool refresh) {
     if (Kind == KindNormal) {
         if (refresh && (Attributes & FlagTextStale)) (void)RefreshText();
         return Contents;
-    }
-    if (Kind == KindClipboard && VariableHooks().ClipboardTextPointer) {
-        wchar_t* text = VariableHooks().ClipboardTextPointer();
-        return text ? text : SharedEmptyText;
     }
     return SharedEmptyText;
 }

@@ -185,25 +185,20 @@ struct NumberFormatSettings {
 };
 NumberFormatSettings& CurrentNumberFormat();
 
-// ---- Seams to modules that come later; each may be left unset ----
+// ---- What higher modules register at start-up ----
 
-struct VarHooks {
-    // The line run-time errors are attributed to (the executor's CurrentLine).
-    ScriptLine* (*ErrorLine)() = nullptr;
-    // Counted object references.
-    void (*AddObjectRef)(IObject* object) = nullptr;
-    void (*DropObjectRef)(IObject* object) = nullptr;
-    // The clipboard variable. Unset: it reads as empty and refuses writes.
-    int (*ReadClipboardText)(wchar_t* buffer) = nullptr;  // -1 after a reported failure
-    wchar_t* (*ClipboardTextPointer)() = nullptr;
-    bool (*SetClipboardText)(const wchar_t* text, ptrdiff_t length) = nullptr;
-    wchar_t* (*PrepareClipboardWrite)(size_t chars) = nullptr;
-    bool (*ClipboardWritePending)() = nullptr;
-    bool (*CommitClipboardWrite)() = nullptr;
-    // A clipboard image assigned to the clipboard variable (puts it back on the clipboard).
-    ExecResult (*PutClipboardImage)(ScriptVar& clipboard, ScriptVar& source) = nullptr;
-};
-VarHooks& VariableHooks();
+// The line a run-time error of a variable is attributed to: the executor registers its
+// current line. ErrorLine() is none until then.
+using ErrorLineSource = ScriptLine* (*)();
+ErrorLineSource SetErrorLineSource(ErrorLineSource source);  // returns the one before
+ScriptLine* ErrorLine();
+
+// Counted object references: the object model registers how they are counted. Until it
+// does, taking and dropping a reference has no effect.
+using ObjectRefCounter = void (*)(IObject* object);
+void SetObjectRefCounting(ObjectRefCounter add, ObjectRefCounter drop);
+void AddObjectRef(IObject* object);
+void DropObjectRef(IObject* object);
 
 // ---- Locals of a function around a recursive call ----
 

@@ -20,8 +20,7 @@ constexpr size_t AdoptSlackBytes = 64;
 
 
 ExecResult ReportRunTimeError(const wchar_t* message) {
-    VarHooks& hooks = VariableHooks();
-    return ReportLineError(hooks.ErrorLine ? hooks.ErrorLine() : nullptr, message);
+    return ReportLineError(ErrorLine(), message);
 }
 
 // Three block sizes keep the arena from fragmenting into odd sizes that nothing reuses.
@@ -91,12 +90,7 @@ ExecResult ScriptVar::AssignText(const wchar_t* text, ptrdiff_t length, bool exa
     else chars = std::wcslen(text);
     const bool plainEmptying = !text && length < 0;
 
-    if (Kind == KindClipboard) {
-        VarHooks& hooks = VariableHooks();
-        if (text || length < 0)
-            return hooks.SetClipboardText && hooks.SetClipboardText(text, text ? ptrdiff_t(chars) : -1) ? ExecResult::Ok : ExecResult::Fail;
-        return hooks.PrepareClipboardWrite && hooks.PrepareClipboardWrite(chars + 1) ? ExecResult::Ok : ExecResult::Fail;
-    }
+    if (Kind == KindClipboard) return ExecResult::Fail;  // no clipboard yet: writes are refused
     // Built-in variables and ClipboardAll are read-only: assigning them has no effect.
     if (Kind != KindNormal) return ExecResult::Ok;
 
@@ -218,11 +212,6 @@ void ScriptVar::SetTextLength(size_t chars) {
 
 ExecResult ScriptVar::CloseDirectWrite(bool binary) {
     if (Kind == KindAlias) return AliasTarget->CloseDirectWrite(binary);
-    if (Kind == KindClipboard) {
-        VarHooks& hooks = VariableHooks();
-        if (hooks.ClipboardWritePending && hooks.ClipboardWritePending())
-            return hooks.CommitClipboardWrite && hooks.CommitClipboardWrite() ? ExecResult::Ok : ExecResult::Fail;
-    }
     Attributes &= FlagsKeptOnNewText;
     if (binary) Attributes |= FlagClipImage;
     return ExecResult::Ok;

@@ -20,7 +20,8 @@ HWND FindActiveMatch(const wchar_t* title, const wchar_t* text, const wchar_t* e
 }  // namespace
 
 void InstallWindowSearch() {
-    WindowSearchHooks& hooks = BuiltInWindowSearch();
+    WindowSearchHooks hooks;
     hooks.FindMatch = FindAnyMatch;
     hooks.ActiveMatch = FindActiveMatch;
+    SetWindowSearch(hooks);
 }

@@ -61,15 +61,14 @@ protected:
         wasRunning_ = Flags().ScriptIsRunning;
         Flags().ScriptIsRunning = false;
         savedSource_ = SetRunningFuncSource(nullptr);
-        savedErrorLine_ = VariableHooks().ErrorLine;
-        VariableHooks().ErrorLine = nullptr;
+        savedErrorLine_ = SetErrorLineSource(nullptr);
         firstReport_ = CapturedErrorReports().size();
     }
     void TearDown() override {
         ResetScopes();
         Flags().ScriptIsRunning = wasRunning_;
         SetRunningFuncSource(savedSource_);
-        VariableHooks().ErrorLine = savedErrorLine_;
+        SetErrorLineSource(savedErrorLine_);
         Script().PendingErrorLine = savedPending_;
         Script().LastLine = savedLast_;
         Script().ReadingLineNumber = savedLineNumber_;
@@ -90,7 +89,7 @@ protected:
 
 private:
     RunningFuncSource savedSource_ = nullptr;
-    ScriptLine* (*savedErrorLine_)() = nullptr;
+    ErrorLineSource savedErrorLine_ = nullptr;
     ScriptLine* savedPending_ = nullptr;
     ScriptLine* savedLast_ = nullptr;
     uint32_t savedLineNumber_ = 0;

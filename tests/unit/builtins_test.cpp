@@ -168,7 +168,7 @@ protected:
         ValueConfig().NoEnv = false;
         CurrentThread().CaseSenseMode = 0;
         ClearMessageMonitors();
-        BuiltInWindowSearch() = WindowSearchHooks{};
+        SetWindowSearch(WindowSearchHooks{});
     }
 
     // A fresh variable holding `text`.
@@ -883,8 +883,10 @@ HWND FakeActive(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*) 
 TEST_F(Builtins, winexist_and_winactive_ask_the_window_search) {
     EXPECT_EQ(Value(L"WinExist", {Str(L"Untitled")}), L"s:0x0");  // no search installed: nothing found
     EXPECT_EQ(Value(L"WinActive", {}), L"s:0x0");
-    BuiltInWindowSearch().FindMatch = FakeFind;
-    BuiltInWindowSearch().ActiveMatch = FakeActive;
+    WindowSearchHooks fakes;
+    fakes.FindMatch = FakeFind;
+    fakes.ActiveMatch = FakeActive;
+    SetWindowSearch(fakes);
     EXPECT_EQ(Value(L"WinExist", {Str(L"Title"), Int(5)}), L"s:0xabc0");
     EXPECT_EQ(g_searched[0], L"Title");
     EXPECT_EQ(g_searched[1], L"5");

@@ -95,8 +95,7 @@ protected:
         savedParser_ = SetDeclarationLineParser(RecordLine);
         savedBrace_ = SetDeclarationBraceAppender(RecordBrace);
         savedSource_ = SetRunningFuncSource(RunningFunc);
-        savedErrorLine_ = VariableHooks().ErrorLine;
-        VariableHooks().ErrorLine = nullptr;
+        savedErrorLine_ = SetErrorLineSource(nullptr);
         g_running = nullptr;
         g_addedLines.clear();
         firstReport_ = CapturedErrorReports().size();
@@ -106,7 +105,7 @@ protected:
         SetDeclarationLineParser(savedParser_);
         SetDeclarationBraceAppender(savedBrace_);
         SetRunningFuncSource(savedSource_);
-        VariableHooks().ErrorLine = savedErrorLine_;
+        SetErrorLineSource(savedErrorLine_);
         Flags().ScriptIsRunning = wasRunning_;
         ValueConfig().NoEnv = noEnv_;
         Script().PendingErrorLine = savedPending_;
@@ -150,7 +149,7 @@ private:
     ParseLineFn savedParser_ = nullptr;
     AppendBraceFn savedBrace_ = nullptr;
     RunningFuncSource savedSource_ = nullptr;
-    ScriptLine* (*savedErrorLine_)() = nullptr;
+    ErrorLineSource savedErrorLine_ = nullptr;
     ScriptLine* savedPending_ = nullptr;
     ScriptLine* savedLast_ = nullptr;
     uint32_t savedLineNumber_ = 0;

@@ -69,14 +69,14 @@ protected:
         ValueConfig() = ValueSettings{};
         VarConfig() = VarSettings{};
         CurrentNumberFormat() = NumberFormatSettings{};
-        VariableHooks() = VarHooks{};
-        VariableHooks().AddObjectRef = AddFakeRef;
-        VariableHooks().DropObjectRef = DropFakeRef;
+        SetErrorLineSource(nullptr);
+        SetObjectRefCounting(AddFakeRef, DropFakeRef);
     }
     void TearDown() override {
         for (ScriptVar* var : made_) var->FreeContents(FreeReleaseMemory, true);
         // Leave the process-wide state as other tests expect it.
-        VariableHooks() = VarHooks{};
+        SetErrorLineSource(nullptr);
+        SetObjectRefCounting(nullptr, nullptr);
         ValueConfig() = ValueSettings{};
         VarConfig() = VarSettings{};
         CurrentNumberFormat() = NumberFormatSettings{};
