@@ -244,7 +244,7 @@ void Attach() {
     static bool attached = false;
     if (attached) return;
     attached = true;
-    MainWindowLinks().SplashWindowMessage = SplashMessage;
+    SetSplashWindowHandler(SplashMessage);
     AddEndProcessStep(EndStage::CleanupSplashProgress, DestroyAllStep);
 }
 

@@ -98,6 +98,12 @@ void SetMainWindowHooks(const MainWindowHooks& hooks);
 using IfExpressionEvaluator = LRESULT (*)(WPARAM index);
 void SetIfExpressionEvaluator(IfExpressionEvaluator evaluator);
 
+// The splash and progress windows (class "Zorbin2") share this window procedure; their
+// module handles their size, paint, background and text-colour messages (true when handled,
+// `result` then the answer). Registered by that module before it makes its first window.
+using SplashWindowHandler = bool (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+void SetSplashWindowHandler(SplashWindowHandler handler);
+
 // The menu-visible state: 0 none, 1 a script menu, 2 a window's menu bar.
 int MenuVisibleState();
 void SetMenuVisibleState(int state);
