@@ -13,3 +13,7 @@ void BuildHookTables();
 // Makes the installed hooks `desired`. `temporary` (the Send engine removing a hook around
 // SendInput) keeps the hook state and the thread. Waits at most 500 ms for the hook thread.
 void SetActiveHooks(uint8_t desired, bool temporary);
+
+// The decision time of the events seen so far (the most recent 65,536), in ticks of the
+// performance counter, for the benchmark.
+void HookDecisionTimes(const int64_t** ticks, int* count, int64_t* frequency);

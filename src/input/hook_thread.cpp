@@ -48,6 +48,11 @@ HANDLE g_mouseMutex = nullptr;
 HWND g_lastHistoryWindow = nullptr;
 volatile DWORD g_lastHookEventTick = 0;
 uint8_t g_toggleCaps = 7, g_toggleNum = 7, g_toggleScroll = 7;  // not forced
+// The time each event's decision took (performance-counter ticks), for the benchmark: a
+// fixed ring, written only by the hook thread.
+constexpr int DecisionTimeSlots = 65536;
+int64_t g_decisionTicks[DecisionTimeSlots];
+volatile LONG g_decisionCount = 0;
 
 // ---- the hook's questions to the hotkeys ----
 
@@ -138,7 +143,12 @@ LRESULT Process(HHOOK hook, int code, WPARAM wParam, LPARAM lParam, HookEvent& e
     queries.KeyboardHookInstalled = g_keyboardHook != nullptr;
     queries.MenuMaskKey = HookConfig().MenuMaskKey;
     if ((state.LogicalMods & ModRAlt) || event.Vk == VK_RMENU) queries.LayoutHasAltGr = ForegroundLayoutUsesAltGr();
+    LARGE_INTEGER before, after;
+    QueryPerformanceCounter(&before);
     const HookOutcome outcome = DecideHookEvent(*tables, state, event, queries);
+    QueryPerformanceCounter(&after);
+    g_decisionTicks[g_decisionCount % DecisionTimeSlots] = after.QuadPart - before.QuadPart;
+    InterlockedIncrement(&g_decisionCount);
     if (entry) entry->EventKind = outcome.HistoryType;
     if (outcome.ResetKeyboard) ClearKeyboardHookState(tables, state, 0, false);
     for (int i = 0; i < outcome.SendCount; ++i) SendKey(outcome.Sends[i]);
@@ -315,6 +325,14 @@ void CALLBACK WatchHooks(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 }  // namespace
+
+void HookDecisionTimes(const int64_t** ticks, int* count, int64_t* frequency) {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    *ticks = g_decisionTicks;
+    *count = g_decisionCount < DecisionTimeSlots ? int(g_decisionCount) : DecisionTimeSlots;
+    *frequency = f.QuadPart;
+}
 
 void SetActiveHooks(uint8_t desired, bool temporary) {
     if (!g_mainThreadId) g_mainThreadId = GetCurrentThreadId();

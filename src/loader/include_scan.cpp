@@ -23,6 +23,7 @@ std::string_view Trim(std::string_view s) {
 struct Lexicon {
     std::string CommentFlag = ";";
     char Escape = '`';
+    char Delimiter = ',';
     bool SameLineComments = true;
 };
 
@@ -50,15 +51,15 @@ std::string StripSameLineComment(std::string_view line, const Lexicon& lex) {
     return s;
 }
 
-// The directive word ends at a blank or a comma; its parameter follows after blanks and
-// one optional comma.
-bool SplitDirective(std::string_view line, std::string_view& word, std::string_view& param) {
+// The directive word ends at a blank or the delimiter; its parameter follows after blanks
+// and one optional delimiter.
+bool SplitDirective(std::string_view line, char delimiter, std::string_view& word, std::string_view& param) {
     size_t end = 0;
-    while (end < line.size() && !IsBlank(line[end]) && line[end] != ',') ++end;
+    while (end < line.size() && !IsBlank(line[end]) && line[end] != delimiter) ++end;
     word = line.substr(0, end);
     size_t pos = end;
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
-    if (pos < line.size() && line[pos] == ',') {
+    if (pos < line.size() && line[pos] == delimiter) {
         ++pos;
         while (pos < line.size() && IsBlank(line[pos])) ++pos;
     }
@@ -157,13 +158,15 @@ std::vector<IncludeLine> FindIncludeLines(std::string_view text, bool legacyDial
         if (line[0] != '#') continue;
         const std::string cut = lex.SameLineComments ? StripSameLineComment(line, lex) : std::string(line);
         std::string_view word, param;
-        if (!SplitDirective(cut, word, param)) continue;
+        if (!SplitDirective(cut, lex.Delimiter, word, param)) continue;
         if (WordIs(word, "#Include") || WordIs(word, "#IncludeAgain")) {
             found.push_back({word.size() == 13, std::string(param)});
         } else if (WordIs(word, "#CommentFlag")) {
             if (!param.empty()) lex.CommentFlag = std::string(param.substr(0, 15));
         } else if (WordIs(word, "#EscapeChar")) {
             if (!param.empty()) lex.Escape = param[0];
+        } else if (WordIs(word, "#Delimiter")) {
+            if (!param.empty()) lex.Delimiter = param[0];
         } else if (WordIs(word, "#AllowSameLineComments")) {
             lex.SameLineComments = true;
         }

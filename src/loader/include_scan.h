@@ -4,7 +4,7 @@
 // The runtime's reader decides what really is a directive when it reads the text; the
 // packer only has to find every file that reader may ask for. So this follows the
 // reader's lexical layer where it matters (comment lines, same-line comments and their
-// escape, block comments, continuation sections, #CommentFlag, #EscapeChar,
+// escape, block comments, continuation sections, #CommentFlag, #EscapeChar, #Delimiter,
 // #AllowSameLineComments) and nothing more: a line it takes for an #Include that the
 // reader will not (say, one continued by the next line) at worst packs a file unused.
 #include <string>

@@ -117,6 +117,7 @@ TEST(IncludeScan, FindsIncludeLinesTheReaderWillSee) {
         {"other_words", "#Includes a.zrb\n#IncludeAgainst b.zrb\nx = #Include", ""},
         {"comment_flag_changes", "#CommentFlag //\n#Include a.zrb // note\n// #Include b.zrb\n#Include c;d", "once:a.zrb|once:c;d"},
         {"escape_char_changes", "#EscapeChar \\\n#Include a \\;b.zrb", "once:a ;b.zrb"},
+        {"delimiter_changes", "#Delimiter |\n#Include| a.zrb\n#Include, b.zrb", "once:a.zrb"},
     };
     for (const Case& c : cases) EXPECT_EQ(Found(c.Text), c.Expected) << c.Name;
     EXPECT_EQ(Found(std::string_view("#Include a.zrb\0junk\n#Include b", 30)), "once:a.zrb|once:b");  // NUL ends a line's text
