@@ -127,6 +127,25 @@
     X(ClipboardOpenFailed, L"Can't open clipboard for reading.")                                         \
     X(GroupNameTooLong, L"Group name too long.")                                                         \
     X(IllegalGroupName, L"Illegal group name.")                                                          \
+    /* Dialogs */                                                                                        \
+    X(MsgBoxLimitReached, L"The maximum number of MsgBoxes has been reached.")                          \
+    X(MsgBoxDefaultText, L"Press OK to continue.")                                                       \
+    X(ProductTitle, L"Zorbin v4.2.17.03.Q21") /* a dialog's title when the script has no name */        \
+    X(InputBoxLimitReached, L"The maximum number of InputBoxes has been reached.")                      \
+    X(InputBoxNotShown, L"The InputBox window could not be displayed.")                                 \
+    X(FileDialogLimitReached, L"The maximum number of File Dialogs has been reached.")                  \
+    X(FolderDialogLimitReached, L"The maximum number of Folder Dialogs has been reached.")              \
+    X(SelectFileTitle, L"Select File - ") /* before the script's name */                                \
+    X(SelectFolderTitle, L"Select Folder - ") /* before the script's name */                            \
+    X(SplashNumberInvalid, L"Max window number is 10.")                                                  \
+    X(ToolTipNumberInvalid, L"Max window number is 20.")                                                 \
+    /* Starting programs */                                                                              \
+    X(StringTooLong, L"String too long.")                                                                \
+    X(RunAsVerbUnsupported, L"System verbs unsupported with RunAs.")                                     \
+    X(RunAsAdvapiMissing, L"RunAs: Missing advapi32.dll.")                                               \
+    X(RunAsLogonFunctionMissing, L"CreateProcessWithLogonW.")                                            \
+    X(RunAsLaunchFailed, L"Launch Error (possibly related to RunAs).")                                   \
+    X(LaunchFailed, L"Failed attempt to launch program or document:") /* then the action and parameters */ \
     /* Start-up, the main window, instances */                                                           \
     X(ExeCorrupted, L"EXE corrupted")                                                                    \
     X(ScriptNotInExe, L"Could not extract script from EXE.")                                             \

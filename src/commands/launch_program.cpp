@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "base/text_builder.h"
 #include "events/thread_state.h"
@@ -63,8 +64,8 @@ void NoteError(const LaunchRequest& request, DWORD error) {
     if (request.UpdateLastError) CurrentThread().LastError = int32_t(error);
 }
 
-bool Refuse(const LaunchRequest& request, const wchar_t* message, const wchar_t* detail = nullptr) {
-    if (request.DisplayErrors) (void)ReportLineError(CurrentLine(), message, ErrorKind::Error, detail);
+bool Refuse(const LaunchRequest& request, Msg message, const wchar_t* detail = nullptr) {
+    if (request.DisplayErrors) (void)ReportThreadError(CurrentLine(), message, detail);
     return false;
 }
 
@@ -120,7 +121,7 @@ bool LaunchProgram(const LaunchRequest& request) {
     if (request.PidVar) (void)request.PidVar->AssignText();
     const std::wstring action = request.Action ? request.Action : L"";
     if (action.empty()) return true;
-    if (action.size() > MaxActionChars) return Refuse(request, L"String too long.  The current thread will exit.", L"");
+    if (action.size() > MaxActionChars) return Refuse(request, Msg::StringTooLong);
     const bool haveParams = request.Params != nullptr;
     const std::wstring params = haveParams ? request.Params : L"";
     const wchar_t* workingDir = request.WorkingDir && *request.WorkingDir ? request.WorkingDir : nullptr;
@@ -153,7 +154,7 @@ bool LaunchProgram(const LaunchRequest& request) {
     const bool runAs = request.AllowRunAs && RunAsSettings().InForce();
     const int showState = request.StateWord && *request.StateWord ? ParseRunWindowState(request.StateWord) : SW_SHOWNORMAL;
     if (runAs && !verb.empty())
-        return Refuse(request, L"System verbs unsupported with RunAs.  The current thread will exit.");
+        return Refuse(request, Msg::RunAsVerbUnsupported);
 
     if (verb.empty()) {
         STARTUPINFOW startup = {};
@@ -166,18 +167,17 @@ bool LaunchProgram(const LaunchRequest& request) {
             using LogonCreate = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID,
                                               LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION);
             HMODULE advapi = LoadLibraryW(L"advapi32");
-            if (!advapi) return Refuse(request, L"RunAs: Missing advapi32.dll.  The current thread will exit.");
+            if (!advapi) return Refuse(request, Msg::RunAsAdvapiMissing);
             auto createWithLogon = reinterpret_cast<LogonCreate>(
                 reinterpret_cast<void*>(GetProcAddress(advapi, "CreateProcessWithLogonW")));
-            if (!createWithLogon) return Refuse(request, L"CreateProcessWithLogonW.  The current thread will exit.");
+            if (!createWithLogon) return Refuse(request, Msg::RunAsLogonFunctionMissing);
             const RunAsCredentials& who = RunAsSettings();
             if (!createWithLogon(who.User.c_str(), who.Domain.c_str(), who.Password.c_str(), LOGON_WITH_PROFILE,
                                  nullptr, commandLine.data(), 0, nullptr, workingDir, &startup, &process)) {
                 const DWORD error = GetLastError();
                 NoteError(request, error);
                 const std::wstring text = SystemMessageText(error);
-                return Refuse(request, L"Launch Error (possibly related to RunAs).  The current thread will exit.",
-                              text.c_str());
+                return Refuse(request, Msg::RunAsLaunchFailed, text.c_str());
             }
             CloseHandle(process.hThread);
             return Started(request, process.hProcess, process.dwProcessId);
@@ -220,13 +220,14 @@ bool LaunchProgram(const LaunchRequest& request) {
     if (!request.DisplayErrors) return false;
     static wchar_t text[2048];
     TextBuilder out(text, sizeof(text) / sizeof(text[0]));
-    out.Append(L"Failed attempt to launch program or document:\nAction: <");
+    out.Append(MessageText(Msg::LaunchFailed)).Append(L"\nAction: <");
     AppendCut(out, file);
     out.Append(L">");
     if (!verb.empty()) out.Append(L"\nVerb: <").Append(verb.c_str()).Append(L">");
     out.Append(L"\nParams: <");
     AppendCut(out, shellParams);
-    out.Append(L">\n\nThe current thread will exit.");
+    out.Append(L">\n\n").Append(ThreadExitSentence + 2);  // the sentence without its two spaces
     const std::wstring systemText = SystemMessageText(error);
-    return Refuse(request, out.Text(), systemText.c_str());
+    (void)ReportLineError(CurrentLine(), out.Text(), ErrorKind::Error, systemText.c_str());
+    return false;
 }

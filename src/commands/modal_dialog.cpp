@@ -1,5 +1,6 @@
 #include "commands/modal_dialog.h"
 
+#include "base/messages.h"
 #include "core/script_context.h"
 #include "events/message_pump.h"
 #include "events/thread_state.h"
@@ -7,7 +8,7 @@
 
 const wchar_t* DefaultDialogTitle() {
     const wchar_t* name = Script().ScriptName;
-    return name && *name ? name : L"Zorbin v4.2.17.03.Q21";
+    return name && *name ? name : MessageText(Msg::ProductTitle);
 }
 
 // Dialogs are owned by a script GUI window only when the thread names one (Gui +OwnDialogs);

@@ -11,6 +11,7 @@
 #include <cwctype>
 #include <string>
 
+#include "base/messages.h"
 #include "commands/modal_dialog.h"
 #include "core/error_report.h"
 #include "core/exit.h"
@@ -339,7 +340,7 @@ int SlotNumber(ScriptLine* line, std::wstring& text, bool image) {
     if (image && (prefix.size() >= 32 || !IsPureInteger(prefix.c_str()))) return 0;
     const int64_t number = TextToInteger(prefix.c_str());
     if (number < 1 || number > MaxSplashWindows) {
-        (void)ReportLineError(line, L"Max window number is 10.  The current thread will exit.");
+        (void)ReportThreadError(line, Msg::SplashNumberInvalid);
         return -1;
     }
     text = text.substr(colon + 1);

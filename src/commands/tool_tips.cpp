@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "base/messages.h"
 #include "core/error_report.h"
 #include "core/exit.h"
 #include "events/thread_state.h"
@@ -46,7 +47,7 @@ ExecResult ToolTipCommand(ScriptLine* line) {
     if (ArgLength(line, 3)) {
         const int64_t number = ArgToInteger(line, 3);
         if (number < 1 || number > MaxToolTips)
-            return ReportLineError(line, L"Max window number is 20.  The current thread will exit.");
+            return ReportThreadError(line, Msg::ToolTipNumberInvalid);
         which = int(number);
     }
     HWND& tip = g_tips[which - 1];
