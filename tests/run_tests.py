@@ -169,10 +169,10 @@ class Runner:
         self.env = env
 
     # ---------------------------------------------------------------- unit tests
-    def unit_tests(self, gtest_filter):
-        exe = self.win / "unit_tests.exe"
+    def unit_tests(self, gtest_filter, build="win", label="unit"):
+        exe = self.root / "build" / build / "unit_tests.exe"
         if not exe.exists():
-            return [Result("unit_tests", "fail", "unit_tests.exe was not built")]
+            return [Result(f"{label}: unit_tests", "fail", f"build/{build}/unit_tests.exe was not built")]
         cmd = ["wine", str(exe), "--gtest_color=no"]
         if gtest_filter:
             cmd.append(f"--gtest_filter={gtest_filter}")
@@ -187,10 +187,10 @@ class Runner:
                 detail = ""
                 if status == "fail":
                     detail = failure_excerpt(text, m.group(2))
-                results.append(Result("unit: " + m.group(2), status, detail))
+                results.append(Result(f"{label}: " + m.group(2), status, detail))
         if timed_out or (code != 0 and not any(r.status == "fail" for r in results)):
             tail = "\n".join(text.splitlines()[-30:]) + err.decode("utf-8", errors="replace")[-2000:]
-            results.append(Result("unit_tests", "fail", f"exit code {code}{' (timed out)' if timed_out else ''}\n{tail}"))
+            results.append(Result(f"{label}: unit_tests", "fail", f"exit code {code}{' (timed out)' if timed_out else ''}\n{tail}"))
         return results
 
     # ---------------------------------------------------------------- editor grammar
@@ -283,6 +283,11 @@ class Runner:
     def base_of(self, script: Path) -> Path:
         docs = self.root / "build" / "doc-examples"
         return docs if docs in script.parents else self.root / "tests" / "scripts"
+
+    def test_name(self, script: Path) -> str:
+        base = self.base_of(script)
+        name = str(script.relative_to(base).with_suffix(""))
+        return "docs/" + name if base.name == "doc-examples" else name
 
     def run_script(self, script: Path) -> Result:
         base = self.base_of(script)
@@ -547,11 +552,16 @@ def main():
     try:
         scripts = runner.script_tests() + write_examples(root)
         if opts.filters:
-            scripts = [s for s in scripts if any(f in str(s) for f in opts.filters)]
+            # A filter matches the test's own name as reported (its path under the test folder,
+            # with "docs/" for the manual's examples), never the folders above it: "arch" must
+            # not select every test of a checkout under /work/wt/arch.
+            scripts = [s for s in scripts if any(f in runner.test_name(s) for f in opts.filters)]
             if "grammar" in opts.filters:
                 results += runner.grammar_tests()
         else:
             results += runner.unit_tests(opts.unit_filter)
+            # The same tests built with assertions on (./zorbin build --debug).
+            results += runner.unit_tests(opts.unit_filter, "win-debug", "unit (assertions)")
             results += runner.grammar_tests()
         launchers = runner.launcher_tests()
         if opts.filters:

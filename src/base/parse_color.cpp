@@ -1,4 +1,5 @@
 #include "base/parse_color.h"
+#include "base/chars.h"
 
 namespace {
 
@@ -14,12 +15,11 @@ constexpr NamedColor NamedColors[] = {
     {L"Navy", 0x000080},  {L"Blue", 0x0000FF},   {L"Teal", 0x008080},   {L"Aqua", 0x00FFFF},
 };
 
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
 
 bool SameWord(std::wstring_view text, const wchar_t* word) {
     size_t i = 0;
     for (; word[i]; ++i)
-        if (i >= text.size() || FoldAscii(text[i]) != FoldAscii(word[i])) return false;
+        if (i >= text.size() || AsciiLower(text[i]) != AsciiLower(word[i])) return false;
     return i == text.size();
 }
 
@@ -32,10 +32,10 @@ uint32_t ParseColor(std::wstring_view text) {
     for (const NamedColor& color : NamedColors)
         if (SameWord(text, color.Name)) return ToColorRef(color.Rgb);
     size_t i = 0;
-    if (text.size() >= 2 && text[0] == L'0' && FoldAscii(text[1]) == L'x') i = 2;
+    if (text.size() >= 2 && text[0] == L'0' && AsciiLower(text[1]) == L'x') i = 2;
     uint32_t rgb = 0;
     for (; i < text.size(); ++i) {
-        const wchar_t c = FoldAscii(text[i]);
+        const wchar_t c = AsciiLower(text[i]);
         const int digit = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10 : -1;
         if (digit < 0) break;
         rgb = (rgb << 4) | uint32_t(digit);

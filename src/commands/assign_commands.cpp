@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/chars.h"
 #include "base/messages.h"
 #include "core/error_report.h"
 #include "events/thread_state.h"
@@ -22,7 +23,6 @@
 namespace {
 
 
-bool IsBlank(wchar_t ch) { return ch == L' ' || ch == L'\t'; }
 
 // The output variable of a line whose arguments were not expanded (the legacy =).
 ScriptVar* OutputVariable(ScriptLine* line) {

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <string>
 
+#include "base/chars.h"
 #include "base/messages.h"
 #include "core/error_report.h"
 #include "events/message_pump.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-bool IsBlankChar(wchar_t c) { return c == L' ' || c == L'\t'; }
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
 
 // The control of a command: the window by the four texts at `title`.., then the control
 // named in slot `control`. None (ErrorLevel left as the caller set it) when either is missing.
@@ -72,15 +71,15 @@ int ReadNumber(const wchar_t*& p) {
 // "X10 Y20" (blanks allowed around), the point relative to the window's top-left corner.
 bool ParsePosition(const wchar_t* text, POINT& point) {
     const wchar_t* p = text;
-    while (IsBlankChar(*p)) ++p;
-    if (FoldAscii(*p) != L'x') return false;
+    while (IsBlank(*p)) ++p;
+    if (AsciiLower(*p) != L'x') return false;
     ++p;
     point.x = ReadNumber(p);
-    while (IsBlankChar(*p)) ++p;
-    if (FoldAscii(*p) != L'y') return false;
+    while (IsBlank(*p)) ++p;
+    if (AsciiLower(*p) != L'y') return false;
     ++p;
     point.y = ReadNumber(p);
-    while (IsBlankChar(*p)) ++p;
+    while (IsBlank(*p)) ++p;
     return !*p;
 }
 
@@ -93,11 +92,11 @@ struct ClickOptions {
 ClickOptions ParseClickOptions(const wchar_t* text) {
     ClickOptions options;
     for (const wchar_t* p = text; *p;) {
-        const wchar_t c = FoldAscii(*p);
-        if (c == L'n' && FoldAscii(p[1]) == L'a') {
+        const wchar_t c = AsciiLower(*p);
+        if (c == L'n' && AsciiLower(p[1]) == L'a') {
             options.NoActivate = true;
             p += 2;
-        } else if (c == L'p' && FoldAscii(p[1]) == L'o' && FoldAscii(p[2]) == L's') {
+        } else if (c == L'p' && AsciiLower(p[1]) == L'o' && AsciiLower(p[2]) == L's') {
             options.Position = true;
             p += 3;
         } else if (c == L'd') {
@@ -371,7 +370,7 @@ bool ListFamily(HWND control, const wchar_t* controlText, bool& combo) {
         const int length = GetClassNameW(control, cls, 33);
         text.assign(cls, length > 0 ? size_t(length) : 0);
     }
-    for (wchar_t& c : text) c = FoldAscii(c);
+    for (wchar_t& c : text) c = AsciiLower(c);
     if (text.find(L"combo") != std::wstring::npos) combo = true;
     else if (text.find(L"list") != std::wstring::npos) combo = false;
     else return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/chars.h"
 #include "events/thread_state.h"
 #include "values/error_level.h"
 #include "exec/prepare_args.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
 
 enum class GetCmd { Checked, Enabled, Visible, Tab, FindString, Choice, List, LineCount, CurrentLine, CurrentCol, Line,
                     Selected, Style, ExStyle, Hwnd, None };
@@ -40,7 +40,7 @@ GetCmd ParseGetCmd(const wchar_t* word) {
 
 std::wstring Folded(const wchar_t* text) {
     std::wstring folded = text;
-    for (wchar_t& c : folded) c = FoldAscii(c);
+    for (wchar_t& c : folded) c = AsciiLower(c);
     return folded;
 }
 

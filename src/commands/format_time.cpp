@@ -1,4 +1,5 @@
 #include "commands/format_time.h"
+#include "base/chars.h"
 
 #include <algorithm>
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-inline bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 inline wchar_t UpperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - (L'a' - L'A')) : c; }
 

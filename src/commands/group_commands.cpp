@@ -13,6 +13,7 @@
 #include "exec/execute_lines.h"
 #include "exec/prepare_args.h"
 #include "names/labels.h"
+#include "loader/line_data.h"
 #include "loader/line_construction.h"
 #include "loader/script_line.h"
 #include "windows/command_support.h"
@@ -42,7 +43,7 @@ void Visit(HWND window) {
 bool Visited(HWND window) { return std::find(g_visited.begin(), g_visited.end(), window) != g_visited.end(); }
 
 WindowGroup* GroupOfLine(ScriptLine* line) {
-    if (WindowGroup* group = LoadValuePointer<WindowGroup>(line->LoadValue)) return group;
+    if (WindowGroup* group = LineWindowGroup(*line)) return group;
     return FindWindowGroup(ArgText(0), ArgLength(line, 0));
 }
 
@@ -183,7 +184,7 @@ ExecResult RunGroupLabel(ScriptLine* line, ScriptLabel* label) {
 }  // namespace
 
 ExecResult GroupAddCommand(ScriptLine* line) {
-    WindowGroup* group = LoadValuePointer<WindowGroup>(line->LoadValue);
+    WindowGroup* group = LineWindowGroup(*line);
     if (!group) {
         const wchar_t* failure = nullptr;
         group = FindOrCreateWindowGroup(ArgText(0), ArgLength(line, 0), &failure);

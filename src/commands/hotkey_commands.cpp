@@ -17,6 +17,7 @@
 #include "hotkeys/hotkey_defs.h"
 #include "hotkeys/hotkey_settings.h"
 #include "hotkeys/suspend.h"
+#include "loader/line_data.h"
 #include "loader/block_prep.h"
 #include "names/labels.h"
 #include "loader/script_line.h"

@@ -1,4 +1,5 @@
 #include "commands/launch_program.h"
+#include "base/chars.h"
 
 #include <shellapi.h>
 
@@ -43,7 +44,6 @@ bool ShellCanTake(const std::wstring& file, const wchar_t* workingDir) {
     return file.size() + folder < WineShellTextLimit;
 }
 
-bool IsBlank(wchar_t ch) { return ch == L' ' || ch == L'\t'; }
 
 size_t FindNoCase(const std::wstring& text, const wchar_t* needle) {
     const size_t length = wcslen(needle);

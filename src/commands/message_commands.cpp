@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "base/chars.h"
 #include "events/thread_state.h"
 #include "exec/prepare_args.h"
 #include "names/scopes.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-bool IsBlankChar(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 void SetErrorLevelText(const wchar_t* text) {
     if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignText(text);
@@ -27,9 +27,9 @@ void SetErrorLevelText(const wchar_t* text) {
 ScriptVar* AddressedVariable(const LineArg& arg) {
     if (!arg.Text || arg.Text[0] != L'&') return nullptr;
     const wchar_t* name = arg.Text + 1;
-    while (IsBlankChar(*name)) ++name;
+    while (IsBlank(*name)) ++name;
     size_t length = 0;
-    while (name[length] && !IsBlankChar(name[length])) {
+    while (name[length] && !IsBlank(name[length])) {
         const wchar_t c = name[length];
         const bool nameChar = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
                               c == L'_' || c == L'$' || c == L'#' || c == L'@' || c >= 128;
@@ -37,7 +37,7 @@ ScriptVar* AddressedVariable(const LineArg& arg) {
         ++length;
     }
     for (size_t i = length; name[i]; ++i)
-        if (!IsBlankChar(name[i])) return nullptr;
+        if (!IsBlank(name[i])) return nullptr;
     if (!length) return nullptr;
     ScriptVar* var = LookupVariable(name, length, ScopeRequest::Default);
     if (!var) return nullptr;

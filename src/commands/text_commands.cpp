@@ -1,5 +1,6 @@
 // Case-mode comparison and search shared by the text commands, and StringSplit.
 #include "commands/text_commands.h"
+#include "base/chars.h"
 #include "base/messages.h"
 
 #include <windows.h>
@@ -11,7 +12,6 @@
 
 namespace {
 
-inline wchar_t FoldAsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + (L'a' - L'A')) : c; }
 
 // The system's lower case of every code unit, made once: converting character by
 // character through the system on every comparison would dominate long searches.
@@ -45,7 +45,7 @@ int CompareTextCase(const wchar_t* a, const wchar_t* b, CaseSense mode) {
             return lstrcmpiW(a, b);
         default:
             for (;; ++a, ++b) {
-                const wchar_t ca = FoldAsciiLower(*a), cb = FoldAsciiLower(*b);
+                const wchar_t ca = AsciiLower(*a), cb = AsciiLower(*b);
                 if (ca != cb) return ca < cb ? -1 : 1;
                 if (!ca) return 0;
             }
@@ -58,7 +58,7 @@ size_t FindTextCase(std::wstring_view text, std::wstring_view needle, CaseSense 
     if (needle.size() > text.size() - from) return std::wstring_view::npos;
     if (mode == CaseSenseOn) return text.find(needle, from);
     const wchar_t* table = mode == CaseSenseLocale ? LocaleLowerTable() : nullptr;
-    auto fold = [&](wchar_t c) { return mode == CaseSenseLocale ? FoldLocale(table, c) : FoldAsciiLower(c); };
+    auto fold = [&](wchar_t c) { return mode == CaseSenseLocale ? FoldLocale(table, c) : AsciiLower(c); };
     const wchar_t first = fold(needle[0]);
     const size_t last = text.size() - needle.size();
     for (size_t i = from; i <= last; ++i) {

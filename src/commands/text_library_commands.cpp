@@ -17,6 +17,7 @@
 #include "values/error_level.h"
 #include "exec/prepare_args.h"
 #include "expr/native_call.h"
+#include "loader/line_data.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
 #include "names/functions.h"
@@ -55,7 +56,7 @@ ExecResult StringReplaceCommand(ScriptLine* line) {
 
 ExecResult StringSplitCommand(ScriptLine* line) {
     // Element 0 is resolved at load time when the array name is literal.
-    ScriptVar* countVar = LoadValuePointer<ScriptVar>(line->LoadValue);
+    ScriptVar* countVar = StringSplitCountVar(*line);
     const std::wstring base(Arg(line, 0));
     if (!countVar) {
         const std::wstring name = base + L"0";

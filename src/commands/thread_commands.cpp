@@ -16,6 +16,7 @@
 #include "exec/prepare_args.h"
 #include "gui/tray_icon.h"
 #include "hotkeys/suspend.h"
+#include "loader/line_data.h"
 #include "loader/block_prep.h"
 #include "names/labels.h"
 #include "loader/script_line.h"

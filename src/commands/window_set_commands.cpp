@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/chars.h"
 #include "base/messages.h"
 #include "core/error_report.h"
 #include "base/parse_color.h"
@@ -23,8 +24,6 @@ void SetErrorLevelText(const wchar_t* text) {
     if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignText(text);
 }
 
-bool IsBlankChar(wchar_t c) { return c == L' ' || c == L'\t'; }
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
 
 enum class Attribute { Transparent, TransColor, AlwaysOnTop, Bottom, Top, Style, ExStyle, Redraw, Enable, Disable, Region, None };
 
@@ -45,9 +44,9 @@ Attribute ParseAttribute(const wchar_t* word) {
 // The first word of `text` (up to a space or tab) and the rest after the blanks.
 std::wstring FirstWord(const wchar_t* text, const wchar_t** rest) {
     const wchar_t* end = text;
-    while (*end && !IsBlankChar(*end)) ++end;
+    while (*end && !IsBlank(*end)) ++end;
     std::wstring word(text, size_t(end - text));
-    while (IsBlankChar(*end)) ++end;
+    while (IsBlank(*end)) ++end;
     if (rest) *rest = end;
     return word;
 }
@@ -136,7 +135,7 @@ bool SetRegion(HWND window, const wchar_t* value) {
     int fillMode = ALTERNATE;
     const wchar_t* p = value;
     for (;;) {
-        while (IsBlankChar(*p)) ++p;
+        while (IsBlank(*p)) ++p;
         if (!*p) break;
         const wchar_t* wordEnd = p;
         while (*wordEnd && *wordEnd != L' ') ++wordEnd;
@@ -155,7 +154,7 @@ bool SetRegion(HWND window, const wchar_t* value) {
             continue;
         }
         const wchar_t* end;
-        switch (FoldAscii(first)) {
+        switch (AsciiLower(first)) {
         case L'w':
             if (word.size() >= 4 && EqualsWord(word.substr(0, 4).c_str(), L"Wind")) {
                 fillMode = WINDING;

@@ -28,6 +28,13 @@ const wchar_t* SourceName(uint16_t index) {
     return index < names.size() && names[index] ? names[index] : L"";
 }
 
+ErrorReportSink g_reportSink = nullptr;
+ErrorBoxSink g_boxSink = nullptr;
+
+ExecResult ResultOf(ErrorKind kind) {
+    return kind == ErrorKind::Warning ? ExecResult::Ok : kind == ErrorKind::Critical ? ExecResult::Fatal : ExecResult::Fail;
+}
+
 bool StdErrMode() { return Flags().ErrorStdOut && !Flags().ScriptIsRunning; }
 
 // "%s (%d) : ==> %s\n" and, with a detail, "     Specifically: %s\n".
@@ -67,7 +74,13 @@ void AppendListing(TextBuilder& out, ScriptLine* line) {
 
 }  // namespace
 
+void SetErrorReportSinks(ErrorReportSink reports, ErrorBoxSink boxes) {
+    g_reportSink = reports;
+    g_boxSink = boxes;
+}
+
 void ShowErrorBox(const wchar_t* text, const wchar_t* title) {
+    if (g_boxSink) return g_boxSink(text ? text : L"");
     if (!title) title = Script().ScriptName ? Script().ScriptName : L"";
     MessageBoxW(nullptr, text, title, MB_OK | MB_SETFOREGROUND);
 }
@@ -76,6 +89,11 @@ ExecResult ReportLineError(ScriptLine* line, const wchar_t* message, ErrorKind k
     if (!message) message = L"";
     if (!detail) detail = L"";
     ScriptContext& script = Script();
+    if (g_reportSink) {
+        script.PendingErrorLine = line;
+        g_reportSink({false, line, line ? line->PhysicalLine : 0, kind, message, detail});
+        return ResultOf(kind);
+    }
     if (!line) return ReportLoadError(message, detail);
 
     if (StdErrMode()) {
@@ -98,7 +116,7 @@ ExecResult ReportLineError(ScriptLine* line, const wchar_t* message, ErrorKind k
         ShowErrorBox(out.Text());
     }
     if (kind == ErrorKind::Critical && Flags().ScriptIsRunning) RequestExit(ExitReason::Error, false, 0);
-    return kind == ErrorKind::Warning ? ExecResult::Ok : kind == ErrorKind::Critical ? ExecResult::Fatal : ExecResult::Fail;
+    return ResultOf(kind);
 }
 
 ExecResult ReportLoadError(const wchar_t* message, const wchar_t* detail) {
@@ -107,6 +125,10 @@ ExecResult ReportLoadError(const wchar_t* message, const wchar_t* detail) {
     ScriptContext& script = Script();
     if (script.PendingErrorLine) {
         (void)ReportLineError(script.PendingErrorLine, message, ErrorKind::Error, detail);
+        return ExecResult::Fail;
+    }
+    if (g_reportSink) {
+        g_reportSink({true, nullptr, script.ReadingLineNumber, ErrorKind::Error, message, detail});
         return ExecResult::Fail;
     }
     if (StdErrMode()) {

@@ -1,6 +1,8 @@
 #pragma once
 // Load-time and run-time error reporting: message boxes, or compiler-style lines on
 // standard error while loading with ErrorStdOut.
+#include <cstdint>
+
 #include "base/exec_result.h"
 #include "base/messages.h"
 
@@ -26,6 +28,21 @@ inline ExecResult ReportLoadError(Msg message, const wchar_t* detail = nullptr) 
 inline ExecResult ReportThreadError(ScriptLine* line, Msg message, const wchar_t* detail = nullptr) {
     return ReportLineError(line, ThreadExitText(message), ErrorKind::Error, detail);
 }
+
+// Where reports go instead of message boxes and standard error: the unit tests, which have
+// no desktop, register one that records them. A line error is attributed to `Line` (which
+// may be none); a load error outside a line has the reader's position as `LineNumber`.
+struct ErrorReport {
+    bool LoadError;
+    ScriptLine* Line;
+    uint32_t LineNumber;
+    ErrorKind Kind;
+    const wchar_t* Message;
+    const wchar_t* Detail;
+};
+using ErrorReportSink = void (*)(const ErrorReport& report);
+using ErrorBoxSink = void (*)(const wchar_t* text);
+void SetErrorReportSinks(ErrorReportSink reports, ErrorBoxSink boxes);
 
 // The text of a message box (tests check it exactly); `title` defaults to ScriptName.
 void ShowErrorBox(const wchar_t* text, const wchar_t* title = nullptr);

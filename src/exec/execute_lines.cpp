@@ -12,6 +12,7 @@
 #include "exec/option_words.h"
 #include "exec/prepare_args.h"
 #include "expr/evaluate.h"
+#include "loader/line_data.h"
 #include "loader/block_prep.h"
 #include "names/functions.h"
 #include "names/labels.h"
@@ -50,24 +51,24 @@ struct SavedLoopFields {
 
 // A loop whose kind the loader could not decide reads its expanded arguments.
 LoopKind ResolveLoopKind(const ScriptLine* line) {
-    uint32_t kind = line->LoadValue;
-    if (kind >= LoopCount && kind <= LoopWhile) return LoopKind(kind);
-    if (line->ArgCount == 0) return LoopCount;
+    const LoopKind kind = LoopKindOf(*line);
+    if (kind != LoopKind::Unresolved) return kind;
+    if (line->ArgCount == 0) return LoopKind::Count;
     const wchar_t* first = ArgText(0);
-    if (line->ArgCount == 1 && IsPureInteger(first)) return LoopCount;
-    if (line->ArgCount >= 2 && WordEquals(first, L"Read")) return LoopReadFile;
-    return RegistryRootOf(first) ? LoopRegistry : LoopFilePattern;
+    if (line->ArgCount == 1 && IsPureInteger(first)) return LoopKind::Count;
+    if (line->ArgCount >= 2 && WordEquals(first, L"Read")) return LoopKind::ReadFile;
+    return RegistryRootOf(first) ? LoopKind::Registry : LoopKind::FilePattern;
 }
 
 ExecResult RunLoop(LoopKind kind, ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& jump) {
     switch (kind) {
-    case LoopCount: return RunCountLoop(line, holder, restart, jump);
-    case LoopWhile: return RunWhileLoop(line, holder, restart, jump);
-    case LoopFilePattern:
+    case LoopKind::Count: return RunCountLoop(line, holder, restart, jump);
+    case LoopKind::While: return RunWhileLoop(line, holder, restart, jump);
+    case LoopKind::FilePattern:
         return ReportThreadError(line, Msg::FileLoopsNotAvailable);
-    case LoopRegistry:
+    case LoopKind::Registry:
         return ReportThreadError(line, Msg::RegistryLoopsNotAvailable);
-    case LoopReadFile:
+    case LoopKind::ReadFile:
         return ReportThreadError(line, Msg::ReadLoopsNotAvailable);
     default:
         return ReportThreadError(line, Msg::ParseLoopsNotAvailable);
@@ -197,7 +198,7 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
         case CmdLoop:
         case CmdWhile: {
             // The loop line itself does not count toward the batch.
-            const LoopKind kind = id == CmdWhile ? LoopWhile : id == CmdRepeat ? LoopCount : ResolveLoopKind(line);
+            const LoopKind kind = ResolveLoopKind(line);
             const SavedLoopFields saved(*thread);
             thread->LoopIndex = 1;
             bool restart = false;
@@ -239,7 +240,7 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
             if (!label) return ExecResult::Fail;
             // A subroutine outside every function sees global variables, not the locals of
             // the function that called it.
-            const bool setAside = JumpLabel(*line) ? line->LoadValue == 1
+            const bool setAside = JumpLabel(*line) ? GosubLeavesFunction(*line)
                                                    : thread->ActiveFunc && IsOutsideFunctions(label->Line);
             ScriptFunc* active = thread->ActiveFunc;
             ScriptFunc* suspended = thread->SuspendedFunc;

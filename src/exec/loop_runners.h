@@ -9,17 +9,6 @@
 struct ScriptLine;
 struct ExprToken;
 
-// A loop line's LoadValue.
-enum LoopKind : uint32_t {
-    LoopUnresolved = 1,  // 0 too: decided at run time from the expanded arguments
-    LoopCount = 2,       // a count, or infinite
-    LoopFilePattern = 3,
-    LoopRegistry = 4,
-    LoopReadFile = 5,
-    LoopParse = 6,
-    LoopWhile = 7,
-};
-
 // Runs the action that starts at `action`: the inside of a block (again as long as a Goto
 // aims at the block's own brace), or one line. `jump` receives a jump target the action
 // did not resolve itself.

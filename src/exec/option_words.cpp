@@ -1,4 +1,5 @@
 #include "exec/option_words.h"
+#include "base/chars.h"
 
 #include <string>
 
@@ -58,7 +59,6 @@ const RootName RegistryRoots[] = {
     {L"HKU", L"HKEY_USERS", HKEY_USERS},
 };
 
-constexpr wchar_t FoldAscii(wchar_t ch) { return ch >= L'A' && ch <= L'Z' ? wchar_t(ch + (L'a' - L'A')) : ch; }
 
 template <size_t N>
 bool Lookup(const WordCode (&table)[N], std::wstring_view word, int& code) {
@@ -94,7 +94,7 @@ bool FindNoCase(std::wstring_view text, std::wstring_view needle) {
 bool WordEquals(std::wstring_view word, std::wstring_view expected) {
     if (word.size() != expected.size()) return false;
     for (size_t i = 0; i < word.size(); ++i)
-        if (FoldAscii(word[i]) != FoldAscii(expected[i])) return false;
+        if (AsciiLower(word[i]) != AsciiLower(expected[i])) return false;
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "expr/builtin_functions.h"
+#include "base/chars.h"
 
 #include "objects/object_functions.h"
 #include "objects/regex.h"
@@ -94,7 +95,6 @@ constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
 };
 constexpr size_t BuiltInFunctionCount = sizeof(BuiltInFunctions) / sizeof(BuiltInFunctions[0]) - 1;
 
-constexpr wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - 32) : c; }
 
 bool SameName(const wchar_t* rowName, const wchar_t* name, size_t length) {
     for (size_t i = 0; i < length; ++i)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/chars.h"
 #include "events/thread_state.h"
 #include "expr/builtin_functions.h"
 #include "expr/token_helpers.h"
@@ -36,7 +37,6 @@ void ResultSubstring(ExprToken& result, wchar_t* scratch, const wchar_t* text, s
     ResultCopy(result, scratch, text + start, count);
 }
 
-inline wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
 
 bool MatchesAt(const wchar_t* hay, const wchar_t* needle, size_t needleLength, bool foldAscii) {
     if (!foldAscii) return std::wmemcmp(hay, needle, needleLength) == 0;

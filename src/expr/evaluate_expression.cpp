@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/chars.h"
 #include "base/messages.h"
 #include "core/error_report.h"
 #include "events/thread_state.h"
@@ -62,13 +63,12 @@ double ToFloatAs(ExprToken& token, NumberClass kind) {
     return TokenToFloat(token);
 }
 
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
 
 // The runtime's case-insensitive order: only A-Z fold (to lower case).
 int CompareAsciiNoCase(const wchar_t* a, size_t an, const wchar_t* b, size_t bn) {
     const size_t n = an < bn ? an : bn;
     for (size_t i = 0; i < n; ++i) {
-        const wchar_t x = FoldAscii(a[i]), y = FoldAscii(b[i]);
+        const wchar_t x = AsciiLower(a[i]), y = AsciiLower(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     return an == bn ? 0 : an < bn ? -1 : 1;

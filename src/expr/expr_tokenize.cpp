@@ -3,6 +3,7 @@
 // calls; every other word is a literal.
 #include <cstring>
 
+#include "base/chars.h"
 #include "base/messages.h"
 #include "core/arena.h"
 #include "core/error_report.h"
@@ -15,7 +16,6 @@
 namespace {
 
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool IsMemberNameChar(wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || IsAsciiDigit(c) || c == L'_';
@@ -35,7 +35,6 @@ bool IsDelimiter(wchar_t c, bool pointEnds) {
     }
 }
 
-wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
 
 bool SameWordNoCase(const wchar_t* text, size_t length, const wchar_t* word) {
     for (size_t i = 0; i < length; ++i)

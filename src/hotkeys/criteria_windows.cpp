@@ -2,6 +2,7 @@
 // title-match mode (a regular-expression mode falls back to a substring test here), the
 // "zrb_class", "zrb_id" and "zrb_pid" keywords, and the window text of child windows.
 #include "hotkeys/criteria_windows.h"
+#include "base/chars.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -23,7 +24,6 @@ struct Criteria {
     const wchar_t* Text = L"";
 };
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 const wchar_t* FindKeyword(const wchar_t* s) {
     for (const wchar_t* p = s; *p; ++p)

@@ -1,4 +1,5 @@
 #include "hotkeys/hotkey_defs.h"
+#include "base/chars.h"
 
 #include <windows.h>
 
@@ -33,7 +34,6 @@ constexpr AltTabWord AltTabWords[] = {
     {L"ShiftAltTab", ShiftAltTab},             {L"AltTab", AltTab},
 };
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 bool EqualsNoCase(const wchar_t* text, size_t length, const wchar_t* word) {
     return wcslen(word) == length && _wcsnicmp(text, word, length) == 0;

@@ -12,6 +12,7 @@
 #include "core/error_report.h"
 #include "core/script_context.h"
 #include "exec/loop_runners.h"
+#include "loader/line_data.h"
 #include "loader/arg_refs.h"
 #include "names/functions.h"
 #include "names/labels.h"
@@ -247,36 +248,36 @@ bool IsLoopFlag(std::wstring_view text) { return text.empty() || text == L"0" ||
 
 ExecResult ResolveLoopKind(ScriptLine& line) {
     if (line.ArgCount == 0) {
-        line.LoadValue = LoopCount;
+        SetLoopKind(line, LoopKind::Count);
         return ExecResult::Ok;
     }
     const LineArg& first = line.Args[0];
     if (!IsLiteral(first)) {
-        line.LoadValue = LoopUnresolved;
+        SetLoopKind(line, LoopKind::Unresolved);
         return ExecResult::Ok;
     }
     const std::wstring_view text = TextOf(first);
     if (line.ArgCount == 1) {
-        line.LoadValue = IsUnsignedInteger(text) ? LoopCount : IsRegistryRootName(text) ? LoopRegistry : LoopFilePattern;
+        SetLoopKind(line, IsUnsignedInteger(text) ? LoopKind::Count : IsRegistryRootName(text) ? LoopKind::Registry : LoopKind::FilePattern);
         return ExecResult::Ok;
     }
     if (EqualsNoCase(text.data(), text.size(), L"Read")) {
-        line.LoadValue = LoopReadFile;
+        SetLoopKind(line, LoopKind::ReadFile);
         return ExecResult::Ok;
     }
     if (EqualsNoCase(text.data(), text.size(), L"Parse")) {
-        line.LoadValue = LoopParse;
+        SetLoopKind(line, LoopKind::Parse);
         return ExecResult::Ok;
     }
     auto literalAt = [&](int i) { return i < line.ArgCount && IsLiteral(line.Args[i]); };
     auto textAt = [&](int i) { return i < line.ArgCount ? TextOf(line.Args[i]) : std::wstring_view(); };
     if (IsRegistryRootName(text)) {
-        line.LoadValue = LoopRegistry;
+        SetLoopKind(line, LoopKind::Registry);
         if (literalAt(2) && !IsLoopMode(textAt(2))) return ParameterInvalid(3, line.Args[2]);
         if (literalAt(3) && !IsLoopFlag(textAt(3))) return ParameterInvalid(4, line.Args[3]);
         return ExecResult::Ok;
     }
-    line.LoadValue = LoopFilePattern;
+    SetLoopKind(line, LoopKind::FilePattern);
     if (literalAt(1) && !IsLoopMode(textAt(1))) return ParameterInvalid(2, line.Args[1]);
     if (literalAt(2) && !IsLoopFlag(textAt(2))) return ParameterInvalid(3, line.Args[2]);
     return ExecResult::Ok;
@@ -289,7 +290,7 @@ ExecResult ResolveWindowGroup(ScriptLine& line) {
         const wchar_t* failure = nullptr;
         WindowGroup* group = FindOrCreateWindowGroup(name.Text, name.Length, &failure);
         if (!group) return ReportLoadError(failure ? failure : MessageText(Msg::OutOfMemory), name.Text);
-        line.LoadValue = PointerLoadValue(group);
+        SetLineWindowGroup(line, group);
     }
     if (line.Command == CmdGroupAdd || line.ArgCount < 2 || !IsLiteral(line.Args[1])) return ExecResult::Ok;
     const std::wstring_view mode = TextOf(line.Args[1]);
@@ -340,7 +341,7 @@ ExecResult DoLoadTimeWork(ScriptLine& line) {
         case CmdIfLessOrEqual: case CmdIfBetween: case CmdIfNotBetween:
             return StoreNumericLiterals(line);
         case CmdRepeat:
-            line.LoadValue = LoopCount;
+            SetLoopKind(line, LoopKind::Count);
             return ExecResult::Ok;
         case CmdStringSplit: {
             // The element count goes to the array's variable 0 ("%s0").
@@ -349,13 +350,13 @@ ExecResult DoLoadTimeWork(ScriptLine& line) {
             name += L'0';
             ScriptVar* var = ResolveVariable(name.c_str(), name.size(), ScopeRequest::Default);
             if (!var) return ExecResult::Fail;
-            line.LoadValue = PointerLoadValue(var);
+            SetStringSplitCountVar(line, var);
             return ExecResult::Ok;
         }
         case CmdLoop:
             return ResolveLoopKind(line);
         case CmdWhile:
-            line.LoadValue = LoopWhile;
+            SetLoopKind(line, LoopKind::While);
             return ExecResult::Ok;
         case CmdGroupAdd: case CmdGroupActivate: case CmdGroupDeactivate: case CmdGroupClose:
             return ResolveWindowGroup(line);
@@ -382,14 +383,14 @@ void TrackFunctionBody(ScriptLine& line) {
     }
     if (line.Command == CmdBlockBegin) {
         if (!func->Entry) {
-            line.LoadValue = 1;  // opens the body
+            MarkFunctionBodyBrace(line);  // opens the body
             definition.BodyLinePending = true;
         }
         ++definition.BlockDepth;
     } else if (line.Command == CmdBlockEnd) {
         if (--definition.BlockDepth <= 0) {
             definition.BlockDepth = 0;
-            line.LoadValue = 1;  // closes the body
+            MarkFunctionBodyBrace(line);  // closes the body
             EndFunctionDefinition();
         }
     }
@@ -398,7 +399,7 @@ void TrackFunctionBody(ScriptLine& line) {
 ExecResult AppendNewLine(CommandId command, const wchar_t* const* argTexts, int argCount,
                          const uint8_t* const* literalMarks, ScriptLine** made) {
     bool labelsMayPoint = true;
-    if (argCount == 255 && !argTexts) {
+    if (argCount == FixedLineWithoutLabels && !argTexts) {
         labelsMayPoint = false;
         argCount = 0;
     }

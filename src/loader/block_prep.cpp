@@ -1,3 +1,4 @@
+#include "loader/line_data.h"
 #include "loader/block_prep.h"
 #include "base/messages.h"
 

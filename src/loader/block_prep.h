@@ -6,7 +6,7 @@
 // literal label names of Goto, Gosub and the commands that name labels, and checks where
 // Break, Continue and ELSE may stand.
 //
-// Links left in each line:
+// Links left in each line (the per-line data is read through loader/line_data.h):
 //   EnclosingBlock  the innermost "{" around the line; for the action line of an IF, ELSE
 //                   or loop (a "{" that opens the action included) that IF, ELSE or loop
 //                   line; none at the top level.
@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "base/exec_result.h"
+#include "loader/line_data.h"
 #include "loader/command_table.h"
 #include "loader/line_construction.h"
 #include "loader/script_line.h"
@@ -32,14 +33,6 @@ constexpr int MaxBlockNesting = 1001;
 
 // IF-type lines: the legacy comparisons, the expression IF and the named IF commands.
 constexpr bool IsIfTypeCommand(CommandId id) { return id >= CmdIfIn && id <= CmdIfMsgBox; }
-constexpr bool IsLoopCommand(CommandId id) { return id == CmdLoop || id == CmdWhile || id == CmdRepeat; }
-// A "{" whose LoadValue marks it as the start of a function body.
-inline bool OpensFunctionBody(const ScriptLine* line) {
-    return line && line->Command == CmdBlockBegin && line->LoadValue == 1;
-}
-
-inline ScriptLabel* JumpLabel(const ScriptLine& line) { return reinterpret_cast<ScriptLabel*>(line.JumpLine); }
-inline ScriptLabel* LoadValueLabel(const ScriptLine& line) { return LoadValuePointer<ScriptLabel>(line.LoadValue); }
 
 // The block pass, from `start` (which must be present) to the end of the list. Inside a
 // block (`inBlock`, with `parent` its "{") it returns the "}" that closes that block, or

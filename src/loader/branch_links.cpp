@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "core/error_report.h"
+#include "loader/line_data.h"
 #include "loader/arg_refs.h"
 #include "loader/block_prep.h"
 #include "names/labels.h"
@@ -11,23 +12,6 @@
 
 namespace {
 
-// The loop kinds that line construction stores in a loop line's LoadValue.
-constexpr uint32_t LoopKindUnresolved = 1;  // 0 means the same: decided at run time
-constexpr uint32_t LoopKindCount = 2;
-constexpr uint32_t LoopKindFilePattern = 3;
-constexpr uint32_t LoopKindRegistry = 4;
-constexpr uint32_t LoopKindReadFile = 5;
-constexpr uint32_t LoopKindParse = 6;
-constexpr uint32_t LoopKindWhile = 7;
-
-uint32_t KindOfLoop(const ScriptLine& line) {
-    if (line.Command == CmdWhile) return LoopKindWhile;
-    if (line.Command == CmdRepeat) return LoopKindCount;
-    return line.LoadValue <= LoopKindUnresolved ? LoopKindUnresolved : line.LoadValue;
-}
-
-void SetJumpLabel(ScriptLine& line, ScriptLabel* label) { line.JumpLine = reinterpret_cast<ScriptLine*>(label); }
-void SetLoadValueLabel(ScriptLine& line, ScriptLabel* label) { line.LoadValue = PointerLoadValue(label); }
 
 // An argument whose text is known now: not an expression, not a variable, no %name% in it.
 bool IsLiteralArg(const ScriptLine& line, int index) {
@@ -81,7 +65,7 @@ ExecResult CheckSimpleLine(ScriptLine& line, const EnclosingLoops& loops, bool i
             label = CheckJumpTarget(&line);
             if (!label) return ExecResult::Fail;
             // The subroutine must then see global variables rather than the function's.
-            if (line.Command == CmdGosub && inFunctionBody && !IsInsideFunctionBody(label->Line)) line.LoadValue = 1;
+            if (line.Command == CmdGosub && inFunctionBody && !IsInsideFunctionBody(label->Line)) MarkGosubLeavesFunction(line);
             return ExecResult::Ok;
         case CmdOnExit:
             if (!IsLiteralNonEmptyArg(line, 0)) return ExecResult::Ok;
@@ -267,17 +251,17 @@ private:
 }  // namespace
 
 EnclosingLoops EnclosingLoops::Entering(const ScriptLine& loopLine) const {
-    const uint32_t kind = KindOfLoop(loopLine);
+    const LoopKind kind = LoopKindOf(loopLine);
     EnclosingLoops inside = *this;
     auto mark = [&](uint8_t& slot, bool own) {
         if (own) slot = uint8_t(kind);
         else if (!slot) slot = OtherLoopKind;
     };
-    const bool unresolved = kind == LoopKindUnresolved;
-    mark(inside.FilePattern, unresolved || kind == LoopKindFilePattern);
-    mark(inside.Registry, unresolved || kind == LoopKindRegistry);
-    mark(inside.ReadFile, unresolved || kind == LoopKindReadFile);
-    mark(inside.Parse, kind == LoopKindParse);
+    const bool unresolved = kind == LoopKind::Unresolved;
+    mark(inside.FilePattern, unresolved || kind == LoopKind::FilePattern);
+    mark(inside.Registry, unresolved || kind == LoopKind::Registry);
+    mark(inside.ReadFile, unresolved || kind == LoopKind::ReadFile);
+    mark(inside.Parse, kind == LoopKind::Parse);
     return inside;
 }
 

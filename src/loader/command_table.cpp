@@ -1,6 +1,7 @@
 // The command table and its lookups. Rows are written once here; the checks at
 // the end of the table make a misplaced or malformed row a compile error.
 #include "loader/command_table.h"
+#include "base/chars.h"
 
 #include <array>
 #include <initializer_list>
@@ -273,9 +274,6 @@ constexpr Row Rows[] = {
     {CmdFileEncoding,         {L"FileEncoding",         0, 1,  Legacy(1),     {}},                 NoVars, FileEncodingCommand},
 };
 
-constexpr wchar_t FoldCase(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
-}
 
 // Compares the first `length` characters of `text` with the terminated `name`,
 // ignoring ASCII case (all command words are ASCII).
@@ -283,7 +281,7 @@ constexpr int CompareName(const wchar_t* text, size_t length, const wchar_t* nam
     for (size_t i = 0; i < length; ++i) {
         if (name[i] == L'\0')
             return 1;
-        wchar_t a = FoldCase(text[i]), b = FoldCase(name[i]);
+        wchar_t a = AsciiLower(text[i]), b = AsciiLower(name[i]);
         if (a != b)
             return a < b ? -1 : 1;
     }

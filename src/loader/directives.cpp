@@ -1,4 +1,5 @@
 #include "loader/directives.h"
+#include "base/chars.h"
 #include "base/messages.h"
 
 #include <cstdint>
@@ -22,7 +23,6 @@
 
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 // The directive word and its one parameter.
 struct DirectiveParts {

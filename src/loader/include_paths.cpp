@@ -1,11 +1,11 @@
 #include "loader/include_paths.h"
+#include "base/chars.h"
 
 #include <vector>
 
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool HasDrive(std::string_view s) { return s.size() >= 2 && IsAsciiLetter(s[0]) && s[1] == ':'; }
 

@@ -1,10 +1,10 @@
 #include "loader/include_scan.h"
+#include "base/chars.h"
 
 #include <cstdint>
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
 bool StartsWithNoCase(std::string_view s, std::string_view word) {

@@ -34,13 +34,6 @@ ExecResult AppendLine(CommandId command, const wchar_t* const* argTexts, int arg
 ExecResult MakeDetachedLine(CommandId command, const wchar_t* const* argTexts, int argCount,
                             const uint8_t* const* literalMarks, ScriptLine** made);
 
-// LoadValue is 32 bits and holds a pointer on the 32-bit target (the window group of the
-// Group commands, the "%s0" variable of StringSplit, labels set by block preparation).
-static_assert(sizeof(void*) <= sizeof(uint32_t), "LoadValue must be able to hold a pointer");
-template <typename T>
-T* LoadValuePointer(uint32_t loadValue) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(loadValue));
-}
-inline uint32_t PointerLoadValue(const void* pointer) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
-}
+// With no argument texts, this argument count appends a fixed line that no label waiting
+// for a line may point at (the Return the loader adds before a hotkey's label).
+constexpr int FixedLineWithoutLabels = 255;

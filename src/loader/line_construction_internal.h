@@ -4,13 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/chars.h"
 #include "base/exec_result.h"
 #include "loader/command_table.h"
 
 namespace linebuild {
 
-inline bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-inline wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
 // s[0..n) is `word` (ASCII letters without case).
 bool EqualsNoCase(const wchar_t* s, size_t n, const wchar_t* word);
 // s[0..n) begins with `word` (ASCII letters without case).

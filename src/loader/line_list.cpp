@@ -16,7 +16,7 @@ void LinkLine(ScriptLine* line) {
 }
 
 ExecResult AppendFixedLine(CommandId command, bool labelsMayPoint) {
-    return AppendLine(command, nullptr, labelsMayPoint ? 0 : 255, nullptr);
+    return AppendLine(command, nullptr, labelsMayPoint ? 0 : FixedLineWithoutLabels, nullptr);
 }
 
 ExecResult MakeDetachedIfExpressionLine(const wchar_t* expression, size_t length, ScriptLine** made) {

@@ -44,7 +44,7 @@ public:
             case ReaderLine::CloseBrace: return ::AppendLine(CmdBlockEnd, nullptr, 0, nullptr);
             case ReaderLine::Else: return ::AppendLine(CmdElse, nullptr, 0, nullptr);
             case ReaderLine::Return: return ::AppendLine(CmdReturn, nullptr, 0, nullptr);
-            case ReaderLine::ReturnNoLabel: return ::AppendLine(CmdReturn, nullptr, 255, nullptr);
+            case ReaderLine::ReturnNoLabel: return ::AppendLine(CmdReturn, nullptr, FixedLineWithoutLabels, nullptr);
             case ReaderLine::SetKeyDelay: return AppendGeneratedLine(CmdSetKeyDelay, argument);
             case ReaderLine::SetMouseDelay: return AppendGeneratedLine(CmdSetMouseDelay, argument);
             case ReaderLine::IfExpression: return AppendGeneratedLine(CmdIfExpression, argument);

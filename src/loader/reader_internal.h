@@ -7,13 +7,11 @@
 #include <set>
 #include <string>
 
+#include "base/chars.h"
 #include "loader/reader.h"
 #include "loader/reader_targets.h"
 
 namespace reader {
-
-inline bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-inline wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
 
 // Whether s[0..n) begins with `word` (ASCII letters compared without case).
 bool StartsWithNoCase(const wchar_t* s, size_t n, const wchar_t* word);

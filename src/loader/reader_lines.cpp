@@ -5,7 +5,6 @@
 #include "loader/reader.h"
 #include "loader/reader_internal.h"
 
-using reader::IsBlank;
 
 LexicalSettings& Lexical() {
     static LexicalSettings settings;

@@ -8,6 +8,7 @@
 
 #include "core/arena.h"
 #include "core/error_report.h"
+#include "loader/line_data.h"
 #include "loader/command_table.h"
 #include "loader/script_line.h"
 
@@ -68,7 +69,7 @@ ExecResult PointWaitingLabels(ScriptLine* line) {
     while (label && !label->Line) label = label->Predecessor;
     ScriptLabel* waiting = label ? label->Successor : g_first;
     if (!waiting) return ExecResult::Ok;
-    if (line->Command == CmdBlockBegin && line->LoadValue == 1)
+    if (OpensFunctionBody(line))
         return ReportLoadError(Msg::LabelAtFunction);
     if (line->Command == CmdElse) return ReportLoadError(Msg::LabelAtElse);
     if (line->Command == CmdBlockEnd)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/chars.h"
 #include "base/exec_result.h"
 #include "loader/arg_refs.h"
 
@@ -48,7 +49,6 @@ ExecResult ReportScopeError(const wchar_t* message, const wchar_t* detail, bool 
 // IsValidName refuses without a report).
 ExecResult ReportIllegalName(const wchar_t* name, size_t length, bool atRunTime, NameKind kind);
 
-inline bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 // A character allowed in variable and function names.
 inline bool IsNameChar(wchar_t c) {
     return c >= 128 || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||

@@ -1,4 +1,5 @@
 #include "values/builtin_vars.h"
+#include "base/chars.h"
 
 #include <windows.h>
 
@@ -166,7 +167,6 @@ constexpr BuiltInVarRow OwnRows[] = {
     {L"True",                   GetTrue},
 };
 
-constexpr wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - 32) : c; }
 
 // Row name against name[0..length): <0, 0, >0.
 int CompareRowName(const wchar_t* known, const wchar_t* name, size_t length) {

@@ -1,4 +1,5 @@
 #include "values/number_text.h"
+#include "base/chars.h"
 
 #include <cstring>
 
@@ -7,7 +8,6 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Characters
 
-inline bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 // The C white-space set, fixed here so the runtime's locale tables cannot widen it.
 inline bool IsWhite(wchar_t c) { return c == L' ' || (c >= 9 && c <= 13); }
 inline bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }

@@ -1,6 +1,7 @@
 // A variable's value: numbers cached beside the text, reading by kind, the environment
 // fallback, copying between variables and objects held by reference.
 #include "values/script_var.h"
+#include "base/chars.h"
 
 #include <windows.h>
 
@@ -22,7 +23,6 @@ constexpr DWORD EnvValueMaxChars = 32767;
 // survives a change between integer and float caches.
 constexpr uint8_t FlagsKeptByNumber = FlagNeverCache | FlagTextStale | FlagStatic | FlagHoldsObject | FlagClipImage;
 
-bool IsBlank(wchar_t ch) { return ch == L' ' || ch == L'\t'; }
 
 // Would regenerating the text from the integer change how it is written? Leading zeros,
 // a plus sign and surrounding blanks are lost in formatting.

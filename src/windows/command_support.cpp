@@ -1,4 +1,5 @@
 #include "windows/command_support.h"
+#include "base/chars.h"
 
 #include <cwchar>
 
@@ -10,8 +11,6 @@
 
 namespace {
 
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
-bool IsBlankChar(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
     reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
@@ -45,9 +44,9 @@ SavedWindowTexts::SavedWindowTexts(const WindowTexts& texts)
 WindowGroup* GroupOfTitle(const wchar_t* title) {
     if (!StartsWithWord(title, L"zrb_group")) return nullptr;
     const wchar_t* name = title + 9;
-    while (IsBlankChar(*name)) ++name;
+    while (IsBlank(*name)) ++name;
     size_t length = 0;
-    while (name[length] && !IsBlankChar(name[length])) ++length;
+    while (name[length] && !IsBlank(name[length])) ++length;
     return FindWindowGroup(name, length);
 }
 
@@ -112,13 +111,13 @@ bool ArgIsEmpty(int index) { return !*ArgText(index); }
 
 bool EqualsWord(const wchar_t* text, const wchar_t* word) {
     for (; *word; ++text, ++word)
-        if (FoldAscii(*text) != FoldAscii(*word)) return false;
+        if (AsciiLower(*text) != AsciiLower(*word)) return false;
     return !*text;
 }
 
 bool StartsWithWord(const wchar_t* text, const wchar_t* word) {
     for (; *word; ++text, ++word)
-        if (!*text || FoldAscii(*text) != FoldAscii(*word)) return false;
+        if (!*text || AsciiLower(*text) != AsciiLower(*word)) return false;
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "windows/window_search.h"
+#include "base/chars.h"
 
 #include <atomic>
 #include <cwchar>
@@ -10,8 +11,6 @@ namespace {
 
 std::atomic<TitleRegexMatcher> g_regexMatcher{nullptr};
 
-bool IsBlankChar(wchar_t c) { return c == L' ' || c == L'\t'; }
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c; }
 
 std::wstring_view ViewOf(const wchar_t* text) { return text ? std::wstring_view(text) : std::wstring_view(); }
 
@@ -23,10 +22,10 @@ bool RegexFinds(std::wstring_view text, std::wstring_view pattern) {
 // "zrb_" as a keyword: at the start of the title or after a space or tab.
 size_t FindKeyword(std::wstring_view title, size_t from) {
     for (size_t i = from; i + 4 <= title.size(); ++i) {
-        if (FoldAscii(title[i]) != L'z' || FoldAscii(title[i + 1]) != L'r' || FoldAscii(title[i + 2]) != L'b' ||
+        if (AsciiLower(title[i]) != L'z' || AsciiLower(title[i + 1]) != L'r' || AsciiLower(title[i + 2]) != L'b' ||
             title[i + 3] != L'_')
             continue;
-        if (i == 0 || IsBlankChar(title[i - 1])) return i;
+        if (i == 0 || IsBlank(title[i - 1])) return i;
     }
     return std::wstring_view::npos;
 }
@@ -34,7 +33,7 @@ size_t FindKeyword(std::wstring_view title, size_t from) {
 bool WordIs(std::wstring_view text, size_t at, const wchar_t* word, size_t& end) {
     size_t i = at;
     for (; *word; ++word, ++i)
-        if (i >= text.size() || FoldAscii(text[i]) != *word) return false;
+        if (i >= text.size() || AsciiLower(text[i]) != *word) return false;
     end = i;
     return true;
 }
@@ -44,9 +43,9 @@ uint64_t ReadKeywordNumber(std::wstring_view text, size_t i) {
     bool negative = false;
     if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
     uint64_t value = 0;
-    if (i + 1 < text.size() && text[i] == L'0' && FoldAscii(text[i + 1]) == L'x') {
+    if (i + 1 < text.size() && text[i] == L'0' && AsciiLower(text[i + 1]) == L'x') {
         for (i += 2; i < text.size(); ++i) {
-            const wchar_t c = FoldAscii(text[i]);
+            const wchar_t c = AsciiLower(text[i]);
             const int digit = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10 : -1;
             if (digit < 0) break;
             value = value * 16 + unsigned(digit);
@@ -214,7 +213,7 @@ bool ParseWindowCriteria(WindowCriteria& criteria, const ThreadState& settings, 
     if (first > 0) {
         const std::wstring_view before = title.substr(0, first - 1);
         bool blank = true;
-        for (wchar_t c : before) blank = blank && IsBlankChar(c);
+        for (wchar_t c : before) blank = blank && IsBlank(c);
         if (!blank) {
             criteria.TitleLength = CopyCut(criteria.TitleText, before);
             criteria.Flags |= CriterionTitle;
@@ -224,7 +223,7 @@ bool ParseWindowCriteria(WindowCriteria& criteria, const ThreadState& settings, 
         const size_t word = at + 4;
         size_t end = 0;
         auto skipBlanks = [&](size_t i) {
-            while (i < title.size() && IsBlankChar(title[i])) ++i;
+            while (i < title.size() && IsBlank(title[i])) ++i;
             return i;
         };
         if (WordIs(title, word, L"pid", end)) {
@@ -246,7 +245,7 @@ bool ParseWindowCriteria(WindowCriteria& criteria, const ThreadState& settings, 
             criteria.Flags |= CriterionGroup;
             const size_t start = skipBlanks(end);
             size_t stop = start;
-            while (stop < title.size() && !IsBlankChar(title[stop])) ++stop;
+            while (stop < title.size() && !IsBlank(title[stop])) ++stop;
             if (stop - start > MaxGroupNameLength) return false;
             criteria.Group = FindWindowGroup(title.data() + start, stop - start);
             if (!criteria.Group) return false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/script_context.h"
+#include "loader/line_data.h"
 #include "loader/arg_refs.h"
 #include "loader/command_table.h"
 #include "names/labels.h"
@@ -28,11 +29,11 @@ std::wstring LoadValueText(const ScriptLine& line) {
     const uint32_t value = line.LoadValue;
     switch (line.Command) {
         case CmdStringSplit:
-            return L"var:" + std::wstring(VarName(LoadValuePointer<ScriptVar>(value)));
+            return L"var:" + std::wstring(VarName(line_data::Pointer<ScriptVar>(value)));
         case CmdGroupAdd: case CmdGroupActivate: case CmdGroupDeactivate: case CmdGroupClose:
-            return L"group:" + std::wstring(LoadValuePointer<WindowGroup>(value)->Name);
+            return L"group:" + std::wstring(line_data::Pointer<WindowGroup>(value)->Name);
         case CmdOnExit: case CmdHotkey: case CmdSetTimer: {
-            const ScriptLabel* label = LoadValuePointer<ScriptLabel>(value);
+            const ScriptLabel* label = line_data::Pointer<ScriptLabel>(value);
             return L"label:" + std::wstring(label->Name ? label->Name : L"");
         }
         default:

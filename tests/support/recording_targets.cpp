@@ -118,8 +118,9 @@ void RecordingTargets::Record(const std::wstring& text) {
 void RecordingTargets::LineAdded(bool isIfWinActive) {
     previousIsIfWinActive_ = isIfWinActive;
     if (!MarkAddedLines) return;
-    lineTokens_.push_back(Script().ReadingLineNumber);
-    auto* token = reinterpret_cast<ScriptLine*>(&lineTokens_.back());
+    lineTokens_.emplace_back();
+    ScriptLine* token = &lineTokens_.back();
+    token->PhysicalLine = Script().ReadingLineNumber;
     Script().LastLine = token;
     Script().PendingErrorLine = token;
 }

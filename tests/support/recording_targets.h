@@ -19,15 +19,16 @@
 // symbols, an optional " & " prefix key and an optional " Up"; a list of known
 // directives, of which the lexical ones really change Lexical() and the #IfWin / #If
 // ones set the criteria used for hotkey variants. With MarkAddedLines, every line added
-// becomes the script's LastLine and PendingErrorLine as a token: the address of a
-// uint32_t holding the line number it was added at, which only the test build of error
-// reporting (fake_error_report.cpp) knows how to read.
+// becomes the script's LastLine and PendingErrorLine as a token: an empty ScriptLine whose
+// PhysicalLine is the line number it was added at, which is what a report shows.
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "loader/script_line.h"
 
 #include "loader/reader_targets.h"
 
@@ -87,7 +88,7 @@ private:
     bool inFunction_ = false;
     int functionDepth_ = 0;
     bool previousIsIfWinActive_ = false;
-    std::deque<uint32_t> lineTokens_;  // stable addresses
+    std::deque<ScriptLine> lineTokens_;  // stable addresses
 };
 
 // A text in double quotes with control characters made visible, as the records show it.

@@ -8,6 +8,8 @@
 //   --extra N        opens N more top-level windows titled "X 1" .. "X N" (class ZorbinFixtureExtra)
 //   --extra-title X  (default "Fixture Extra")
 //   --hidden-title H also opens a hidden top-level window titled H holding a Static "hidden text"
+//   --editex-title E also opens a window titled E whose controls are, in order, an Edit
+//                    "first", an EditEx (a class made from Edit) "second" and an Edit "third"
 //
 // Messages it understands (posted or sent to the main window):
 //   WM_APP+1 wParam=MS  stops answering messages for MS milliseconds (a hung window)
@@ -186,7 +188,7 @@ ATOM RegisterClassNamed(const wchar_t* name, WNDPROC proc) {
 int wmain(int, wchar_t**) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::wstring title = L"Zorbin Fixture", extraTitle = L"Fixture Extra", hiddenTitle;
+    std::wstring title = L"Zorbin Fixture", extraTitle = L"Fixture Extra", hiddenTitle, editExTitle;
     int extra = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::wstring option = argv[i];
@@ -194,6 +196,7 @@ int wmain(int, wchar_t**) {
         else if (option == L"--extra") extra = _wtoi(argv[i + 1]);
         else if (option == L"--extra-title") extraTitle = argv[i + 1];
         else if (option == L"--hidden-title") hiddenTitle = argv[i + 1];
+        else if (option == L"--editex-title") editExTitle = argv[i + 1];
     }
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
@@ -212,6 +215,20 @@ int wmain(int, wchar_t**) {
                                       100, nullptr, nullptr, instance, nullptr);
         CreateWindowExW(0, L"Static", L"hidden text", WS_CHILD | WS_VISIBLE, 5, 5, 150, 20, hidden, nullptr, instance,
                         nullptr);
+    }
+    if (!editExTitle.empty()) {
+        WNDCLASSW edit{};
+        GetClassInfoW(nullptr, L"Edit", &edit);
+        edit.hInstance = instance;
+        edit.lpszClassName = L"EditEx";
+        RegisterClassW(&edit);
+        HWND window = CreateWindowExW(0, L"ZorbinFixtureExtra", editExTitle.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                      60, 60, 300, 150, nullptr, nullptr, instance, nullptr);
+        const wchar_t* classes[] = {L"Edit", L"EditEx", L"Edit"};
+        const wchar_t* texts[] = {L"first", L"second", L"third"};
+        for (int i = 0; i < 3; ++i)
+            CreateWindowExW(0, classes[i], texts[i], WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 5 + 30 * i, 200, 25, window,
+                            nullptr, instance, nullptr);
     }
     HWND main = CreateWindowExW(0, L"ZorbinFixture", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 520,
                                 330, nullptr, CreateMenuBar(), instance, nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/script_context.h"
+#include "loader/line_data.h"
 #include "loader/arg_refs.h"
 #include "names/functions.h"
 #include "names/labels.h"
@@ -22,7 +23,7 @@
 #include "values/script_var.h"
 #include "windows/window_groups.h"
 
-// Filled by the test build of error reporting (tests/unit/fake_error_report.cpp).
+// Filled by the test build of error reporting (tests/unit/error_report_capture.cpp).
 std::vector<std::wstring>& CapturedErrorReports();
 
 namespace {
@@ -335,7 +336,7 @@ TEST_F(LineConstruction, a_group_named_twice_is_one_record) {
     const ScriptLine* second = first->Successor;
     EXPECT_NE(first->LoadValue, 0u);
     EXPECT_EQ(first->LoadValue, second->LoadValue);
-    EXPECT_EQ(LoadValuePointer<WindowGroup>(first->LoadValue), FindWindowGroup(L"same", 4));
+    EXPECT_EQ(LineWindowGroup(*first), FindWindowGroup(L"same", 4));
 }
 
 TEST_F(LineConstruction, set_format_sets_the_eager_text_flags) {

@@ -11,7 +11,7 @@
 #include "loader/reader.h"
 #include "support/recording_targets.h"
 
-// Filled by the test build of error reporting (tests/support/fake_error_report.cpp).
+// Filled by the test build of error reporting (tests/unit/error_report_capture.cpp).
 std::vector<std::wstring>& CapturedErrorReports();
 
 namespace {
