@@ -19,6 +19,7 @@ import tempfile
 import time
 from pathlib import Path
 
+from hotkeys import measure_hotkeys, report as hotkeys_report
 from idle import measure_idle
 
 # Iterations per workload (before --scale).
@@ -203,6 +204,7 @@ def measure(bench, opts):
 
     figures["idle"] = measure_idle(bench)
     figures["window_search"] = measure_window_search(bench, opts)
+    figures["hotkeys"] = measure_hotkeys(bench, max(20, int(200 * opts.scale)))
 
     print(f"{'workload':<16} {'N':>9} " + " ".join(f"{e + ' ns/it':>15}" for e in ENGINES)
           + "   zrb/js  zrb/vbs  zrb/py")
@@ -225,6 +227,8 @@ def measure(bench, opts):
     if w:
         print(f"WinExist by title among {w['windows']} top-level windows: {w['zorbin_us']:.1f} us per call; "
               f"native EnumWindows + GetWindowText loop {w['native_us']:.1f} us ({w['ratio']:.2f}x)")
+    if figures["hotkeys"]:
+        print(hotkeys_report(figures["hotkeys"]))
     if opts.json:
         text = json.dumps(figures, indent=2)
         if opts.json == "-":

@@ -118,10 +118,6 @@
     /* Commands not available yet */                                                                     \
     X(NotAvailableSuffix, L" is not available yet.") /* after a command's or function's name */          \
     X(UnnamedLine, L"This line") /* stands for the name of a line that has none */                      \
-    X(FileLoopsNotAvailable, L"Loops over files are not available yet.")                                 \
-    X(RegistryLoopsNotAvailable, L"Loops over the registry are not available yet.")                     \
-    X(ReadLoopsNotAvailable, L"Loops that read files are not available yet.")                           \
-    X(ParseLoopsNotAvailable, L"Parsing loops are not available yet.")                                   \
     X(ClipboardAllNotAvailable, L"Copying ClipboardAll needs the clipboard, which is not available yet.") \
     /* Clipboard, window groups */                                                                       \
     X(ClipboardOpenFailed, L"Can't open clipboard for reading.")                                         \

@@ -148,6 +148,35 @@ ExecResult OutputDebugCommand(ScriptLine* line);
 // file_append.cpp
 ExecResult FileAppendCommand(ScriptLine* line);
 
+// file_system_commands.cpp: files and folders deleted, copied, moved, created, inspected.
+ExecResult FileDeleteCommand(ScriptLine* line);
+ExecResult FileRecycleCommand(ScriptLine* line);
+ExecResult FileCopyCommand(ScriptLine* line);
+ExecResult FileMoveCommand(ScriptLine* line);
+ExecResult FileCopyDirCommand(ScriptLine* line);
+ExecResult FileMoveDirCommand(ScriptLine* line);
+ExecResult FileCreateDirCommand(ScriptLine* line);
+ExecResult FileRemoveDirCommand(ScriptLine* line);
+ExecResult FileGetAttribCommand(ScriptLine* line);
+ExecResult FileSetAttribCommand(ScriptLine* line);
+ExecResult FileGetTimeCommand(ScriptLine* line);
+ExecResult FileSetTimeCommand(ScriptLine* line);
+ExecResult FileGetSizeCommand(ScriptLine* line);
+ExecResult FileGetVersionCommand(ScriptLine* line);
+ExecResult SetWorkingDirCommand(ScriptLine* line);
+
+// registry_commands.cpp: the registry and INI files.
+ExecResult RegReadCommand(ScriptLine* line);
+ExecResult RegWriteCommand(ScriptLine* line);
+ExecResult RegDeleteCommand(ScriptLine* line);
+ExecResult IniReadCommand(ScriptLine* line);
+ExecResult IniWriteCommand(ScriptLine* line);
+ExecResult IniDeleteCommand(ScriptLine* line);
+
+// file_read.cpp: a whole file or one line of it into a variable.
+ExecResult FileReadCommand(ScriptLine* line);
+ExecResult FileReadLineCommand(ScriptLine* line);
+
 // message_box.cpp: MsgBox [, Options, Title, Text, Timeout], or MsgBox, Text.
 ExecResult MsgBoxCommand(ScriptLine* line);
 

@@ -64,14 +64,10 @@ ExecResult RunLoop(LoopKind kind, ScriptLine* line, ExprToken* holder, bool& res
     switch (kind) {
     case LoopKind::Count: return RunCountLoop(line, holder, restart, jump);
     case LoopKind::While: return RunWhileLoop(line, holder, restart, jump);
-    case LoopKind::FilePattern:
-        return ReportThreadError(line, Msg::FileLoopsNotAvailable);
-    case LoopKind::Registry:
-        return ReportThreadError(line, Msg::RegistryLoopsNotAvailable);
-    case LoopKind::ReadFile:
-        return ReportThreadError(line, Msg::ReadLoopsNotAvailable);
-    default:
-        return ReportThreadError(line, Msg::ParseLoopsNotAvailable);
+    case LoopKind::FilePattern: return RunFilePatternLoop(line, holder, restart, jump);
+    case LoopKind::Registry: return RunRegistryLoop(line, holder, restart, jump);
+    case LoopKind::ReadFile: return RunReadFileLoop(line, holder, restart, jump);
+    default: return RunParseLoop(line, holder, restart, jump);
     }
 }
 

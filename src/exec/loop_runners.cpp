@@ -10,11 +10,7 @@
 #include "loader/script_line.h"
 #include "values/number_text.h"
 
-namespace {
-
-// One pass of a loop body. Returns true when the loop must stop: a result other than Ok
-// and NextIteration (BreakOut included), or a jump out of the body.
-bool RunBody(ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& jump, ExecResult& result) {
+bool RunLoopBody(ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& jump, ExecResult& result) {
     ScriptLine* bodyJump;
     result = RunAction(line->Successor, holder, bodyJump);
     if (result != ExecResult::Ok && result != ExecResult::NextIteration) return true;
@@ -26,8 +22,6 @@ bool RunBody(ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& ju
     }
     return false;
 }
-
-}  // namespace
 
 bool WhileTextIsTrue(const wchar_t* text, size_t length) {
     std::wstring_view view(text, length);
@@ -48,7 +42,7 @@ ExecResult RunCountLoop(ScriptLine* line, ExprToken* holder, bool& restart, Scri
     for (;;) {
         if (!infinite && CurrentThread().LoopIndex > count) return ExecResult::Ok;
         ExecResult result;
-        if (RunBody(line, holder, restart, jump, result)) return result;
+        if (RunLoopBody(line, holder, restart, jump, result)) return result;
         ++CurrentThread().LoopIndex;
     }
 }
@@ -61,7 +55,7 @@ ExecResult RunWhileLoop(ScriptLine* line, ExprToken* holder, bool& restart, Scri
         if (expanded != ExecResult::Ok) return expanded;
         if (!WhileTextIsTrue(ArgText(0), ArgLength(line, 0))) return ExecResult::Ok;
         ExecResult result;
-        if (RunBody(line, holder, restart, jump, result)) return result;
+        if (RunLoopBody(line, holder, restart, jump, result)) return result;
         ++CurrentThread().LoopIndex;
     }
 }

@@ -14,6 +14,11 @@ struct ExprToken;
 // did not resolve itself.
 ExecResult RunAction(ScriptLine* action, ExprToken* holder, ScriptLine*& jump);
 
+// One pass of a loop body. Returns true when the loop must stop: a result other than Ok
+// and NextIteration (BreakOut included), or a jump out of the body (then `restart` or
+// `jump` is set and `result` is Ok).
+bool RunLoopBody(ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& jump, ExecResult& result);
+
 // Every runner takes the loop line (its arguments expanded), the result holder, and two
 // outputs cleared on entry: `restart` when a Goto aimed at the loop line itself, `jump` for
 // any other jump target the body produced. The caller saves and restores the thread's loop
@@ -24,3 +29,11 @@ ExecResult RunWhileLoop(ScriptLine* line, ExprToken* holder, bool& restart, Scri
 // The While test of an expanded condition: false when empty or a pure number equal to
 // zero, true otherwise.
 bool WhileTextIsTrue(const wchar_t* text, size_t length);
+
+// The special loops: the lines of a file, the fields of a text, files and folders, the
+// registry. Each reads the loop line's expanded arguments and publishes its current item
+// through the thread's loop field of its kind.
+ExecResult RunReadFileLoop(ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& jump);
+ExecResult RunParseLoop(ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& jump);
+ExecResult RunFilePatternLoop(ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& jump);
+ExecResult RunRegistryLoop(ScriptLine* line, ExprToken* holder, bool& restart, ScriptLine*& jump);
