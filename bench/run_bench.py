@@ -21,6 +21,7 @@ from pathlib import Path
 
 from hotkeys import measure_hotkeys, report as hotkeys_report
 from idle import measure_idle
+from send_bench import measure_hotstrings, measure_send, print_send_figures
 
 # Iterations per workload (before --scale).
 WORKLOADS = {
@@ -29,7 +30,7 @@ WORKLOADS = {
     "func_call": 300_000,
     "string_ops": 300_000,
     "legacy_commands": 200_000,
-    "object_keys": 100_000,  # keys inserted, looked up and deleted; records built and walked
+    "object_keys": 25_000,   # keys inserted, looked up and deleted, records built and walked (x4 for Zorbin and Python)
     "regex_text": 17_000,    # lines of about 60 characters: a 1 MB text
 }
 ENGINES = ("zorbin", "jscript", "vbscript", "python")
@@ -204,6 +205,8 @@ def measure(bench, opts):
 
     figures["idle"] = measure_idle(bench)
     figures["window_search"] = measure_window_search(bench, opts)
+    figures["send"] = measure_send(bench)
+    figures["hotstrings"] = measure_hotstrings(bench)
     figures["hotkeys"] = measure_hotkeys(bench, max(20, int(200 * opts.scale)))
 
     print(f"{'workload':<16} {'N':>9} " + " ".join(f"{e + ' ns/it':>15}" for e in ENGINES)
@@ -227,6 +230,7 @@ def measure(bench, opts):
     if w:
         print(f"WinExist by title among {w['windows']} top-level windows: {w['zorbin_us']:.1f} us per call; "
               f"native EnumWindows + GetWindowText loop {w['native_us']:.1f} us ({w['ratio']:.2f}x)")
+    print_send_figures(figures["send"], figures["hotstrings"])
     if figures["hotkeys"]:
         print(hotkeys_report(figures["hotkeys"]))
     if opts.json:

@@ -6,7 +6,7 @@ without them must print nothing there). "output exit N" also gives the exit code
 but not run (an example that needs a window or a key press, say).
 
 Each example is written to build/doc-examples/FILE/NAME.zrb with NAME.out beside it, where
-NAME comes from the heading above the example, so a failure reads "docs/FILE/NAME".
+NAME comes from the page's title and the heading above the example, so a failure reads "docs/FILE/NAME".
 """
 import re
 import shutil
@@ -17,14 +17,19 @@ FENCE = re.compile(r"^(```+)\s*([^`]*?)\s*$")
 
 def blocks(text: str):
     """Yields (info, body, heading) for every fenced block, in order."""
-    heading = ""
+    title = heading = ""
     lines = text.split("\n")
     i = 0
     while i < len(lines):
         line = lines[i]
         m = FENCE.match(line)
         if line.startswith("#"):
-            heading = line.lstrip("#").strip()
+            words = line.split(None, 1)
+            text_of = words[1].strip() if len(words) > 1 else ""
+            if words[0] == "#":
+                title = heading = text_of
+            else:
+                heading = f"{title} {text_of}" if title else text_of
         if not m:
             i += 1
             continue

@@ -193,6 +193,29 @@ class Runner:
             results.append(Result(f"{label}: unit_tests", "fail", f"exit code {code}{' (timed out)' if timed_out else ''}\n{tail}"))
         return results
 
+    # ---------------------------------------------------------------- the manual
+    def manual_tests(self):
+        """Every name in the interpreter's tables has its reference entry with an example, the
+        list of what works is current, and the single-page manual builds."""
+        tables = self.root / "build" / "docs" / "tables.txt"
+        tables.parent.mkdir(parents=True, exist_ok=True)
+        code, out, err, _ = run_process(["wine", str(self.win / "zorbin-tables.exe")], self.env, 60)
+        if code != 0 or not out:
+            return [Result("docs: tables", "fail", f"zorbin-tables exit code {code}: " + err.decode(errors="replace"))]
+        tables.write_bytes(out)
+        tools = self.root / "tools" / "docs"
+        docs = self.root / "docs"
+        code, out, _, _ = run_process(["python3", str(tools / "reference.py"), "--tables", str(tables),
+                                       "--docs", str(docs), "--check"], self.env, 60)
+        results = [Result("docs: reference entries", "pass" if code == 0 else "fail",
+                          out.decode(errors="replace"))]
+        code, out, err, _ = run_process(["python3", str(tools / "build_html.py"), "--docs", str(docs),
+                                         "--tables", str(tables), "-o",
+                                         str(self.root / "build" / "docs" / "manual.html")], self.env, 60)
+        results.append(Result("docs: single-page manual", "pass" if code == 0 else "fail",
+                              (out + err).decode(errors="replace")))
+        return results
+
     # ---------------------------------------------------------------- editor grammar
     def grammar_tests(self):
         """The editor grammar's tokens for a table of lines and for the manual's examples."""
@@ -285,16 +308,30 @@ class Runner:
         return docs if docs in script.parents else self.root / "tests" / "scripts"
 
     def test_name(self, script: Path) -> str:
+        """The test's name as reports show it: the path under tests/scripts, or docs/... for
+        an example of the manual."""
         base = self.base_of(script)
         name = str(script.relative_to(base).with_suffix(""))
         return "docs/" + name if base.name == "doc-examples" else name
 
+    def run_script_once_more_if_killed(self, script: Path) -> Result:
+        """Runs a script test; when its process was killed from outside (SIGKILL, exit code
+        -9, not a time-out of ours), runs it once more and says so. Under a loaded Wine server
+        an unrelated process now and then dies that way; the second run must pass in full."""
+        result = self.run_script(script)
+        if result.status == "fail" and "exit code -9," in result.detail and "timed out" not in result.detail:
+            again = self.run_script(script)
+            again.detail = ("killed by SIGKILL on the first run; " + again.detail) if again.detail else ""
+            if again.status == "pass":
+                again.retried = True
+            return again
+        return result
+
     def run_script(self, script: Path) -> Result:
         base = self.base_of(script)
         rel = script.relative_to(base)
-        name = str(rel.with_suffix(""))
+        name = self.test_name(script)
         if base.name == "doc-examples":
-            name = "docs/" + name
             rel = Path("docs") / rel
         stem = script.with_suffix("")
         side = lambda ext: Path(str(stem) + ext)
@@ -558,11 +595,14 @@ def main():
             scripts = [s for s in scripts if any(f in runner.test_name(s) for f in opts.filters)]
             if "grammar" in opts.filters:
                 results += runner.grammar_tests()
+            if "docs" in opts.filters:
+                results += runner.manual_tests()
         else:
             results += runner.unit_tests(opts.unit_filter)
             # The same tests built with assertions on (./zorbin build --debug).
             results += runner.unit_tests(opts.unit_filter, "win-debug", "unit (assertions)")
             results += runner.grammar_tests()
+            results += runner.manual_tests()
         launchers = runner.launcher_tests()
         if opts.filters:
             launchers = [t for t in launchers if any(f in "launcher/" + t.stem for f in opts.filters)]
@@ -571,10 +611,10 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
             # The launcher tests take longest: started first, they overlap the script tests.
             launched = [pool.submit(runner.run_launcher, t) for t in launchers]
-            results += list(pool.map(runner.run_script, parallel))
+            results += list(pool.map(runner.run_script_once_more_if_killed, parallel))
             results += [f.result() for f in launched]
         for script in serial:
-            results.append(runner.run_script(script))
+            results.append(runner.run_script_once_more_if_killed(script))
     finally:
         # The prefix's desktop process may live on this display (it stays on the display of the
         # program that started it), and programs of the prefix hang once it is gone: the display
@@ -585,6 +625,9 @@ def main():
     passed = sum(r.status == "pass" for r in results)
     failed = [r for r in results if r.status == "fail"]
     skipped = [r for r in results if r.status == "skip"]
+    for r in results:
+        if getattr(r, "retried", False):
+            print(f"RERUN {r.name}: its first run was killed by SIGKILL from outside; the second passed")
     for r in skipped:
         print(f"SKIP {r.name}: {r.detail}")
     for r in failed:

@@ -13,6 +13,7 @@
 #include "hotkeys/hotkey_apply.h"
 #include "hotkeys/hotkey_firing.h"
 #include "events/scheduler.h"
+#include "gui/gui_windows.h"
 #include "gui/main_window.h"
 #include "events/message_pump.h"
 #include "events/thread_limits.h"
@@ -124,6 +125,7 @@ void RegisterBuiltInVariables() {
     RegisterThreadVariables();
     RegisterExecVariables();
     RegisterTrayVariables();
+    RegisterGuiVariables();
     RegisterHotkeyVariables();
     RegisterTimeVariables();
     RegisterSystemVariables();
@@ -163,6 +165,7 @@ int ProgramMain(HINSTANCE instance) {
     DisableForegroundLockTimeout();
     InstallEventLoop();
     InstallWindowSearch();
+    InstallGuiWindows();
     if (!CreateMainWindow()) EndProcess(2);
     InstallExecutorHooks();
     ApplyAllHotkeys();

@@ -42,6 +42,17 @@
     X(TooManyIncludeFiles, L"Too many #Include files.")                                                  \
     /* Labels and jumps */                                                                               \
     X(TargetLabelMissing, L"Target label does not exist.")                                               \
+    /* Script windows */                                                                                 \
+    X(GuiMaxWindowNumber, L"Max window number is 99.")                                                   \
+    X(GuiCannotCreateWindow, L"Could not create window.")                                                \
+    X(GuiCannotCreateFont, L"Can't create font.")                                                        \
+    X(GuiTooManyControls, L"Too many controls.")                                                         \
+    X(GuiTooManyStatusBars, L"Too many status bars.")                                                    \
+    X(GuiCannotCreateControl, L"Can't create control.")                                                  \
+    X(GuiVarNotGlobal, L"A control's variable must be global or static.")                                \
+    X(GuiVarInUse, L"The same variable cannot be used for more than one control.")                       \
+    X(GuiNoSubroutineForType, L"This control type should not have an associated subroutine.")            \
+    X(GuiInvalidOwner, L"Invalid or nonexistent owner window.")                                          \
     /* Windows and controls */                                                                           \
     X(InvalidMouseButton, L"Invalid mouse button")                                                       \
     X(JumpIntoBlock, L"A Goto/Gosub must not jump into a block that doesn't enclose it.")               \
@@ -53,6 +64,7 @@
     X(InvalidHotkey, L"Invalid hotkey.")                                                                 \
     X(DuplicateHotkey, L"Duplicate hotkey.")                                                             \
     X(HotstringWithoutAbbreviation, L"This hotstring is missing its abbreviation.")                     \
+    X(HotstringTooLong, L"Hotstring max abbreviation length is 40.")                                   \
     X(HotkeyInsideFunction, L"Hotkeys/hotstrings are not allowed inside functions.")                     \
     X(MaxHotkeys, L"Max hotkeys.")                                                                       \
     X(NonexistentHotkey, L"Nonexistent hotkey.")                                                         \

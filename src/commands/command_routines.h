@@ -230,3 +230,23 @@ void SetPendingHotkeyDiscarder(void (*discard)());
 
 // hotkey_commands.cpp: Hotkey, Name [, Label, Options]
 ExecResult HotkeyCommand(ScriptLine* line);
+
+// gui_commands.cpp: Gui, [N:]SubCommand [, Param2, Param3, Param4]
+ExecResult GuiCommand(ScriptLine* line);
+// GuiControl, [N:]SubCommand, ControlID [, Param3]
+ExecResult GuiControlCommand(ScriptLine* line);
+// GuiControlGet, OutputVar [, [N:]SubCommand, ControlID, Param4]
+ExecResult GuiControlGetCommand(ScriptLine* line);
+
+// send_commands.cpp: the commands that send keys, lock-key states and BlockInput.
+ExecResult SendCommand(ScriptLine* line);
+ExecResult SendRawCommand(ScriptLine* line);
+ExecResult SendInputCommand(ScriptLine* line);
+ExecResult SendPlayCommand(ScriptLine* line);
+ExecResult SendEventCommand(ScriptLine* line);
+ExecResult ControlSendCommand(ScriptLine* line);
+ExecResult ControlSendRawCommand(ScriptLine* line);
+ExecResult BlockInputCommand(ScriptLine* line);
+ExecResult SetCapslockStateCommand(ScriptLine* line);
+ExecResult SetNumlockStateCommand(ScriptLine* line);
+ExecResult SetScrollLockStateCommand(ScriptLine* line);

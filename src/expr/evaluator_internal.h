@@ -8,6 +8,7 @@
 #include "expr/temp_storage.h"
 #include "loader/command_table.h"
 
+struct ParamDecl;
 struct ScriptLine;
 struct ScriptVar;
 
@@ -59,3 +60,9 @@ void MakePlain(ScriptVar& var);
 // null when nothing is pushed; `next` is where evaluation continues. False when the
 // evaluation ends (ev.Failure or ev.EndEmpty set).
 bool CallFunction(Evaluation& ev, int ip, ExprToken*& result, int& next);
+
+// Gives a parameter the call did not pass its declared default.
+ExecResult AssignParamDefault(const ParamDecl& param);
+// Releases what a token holding a caller's value owns (an object reference, heap text) and
+// leaves it an empty text token.
+void DropHolder(ExprToken& holder);

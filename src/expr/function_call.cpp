@@ -182,23 +182,6 @@ bool IsInsertedDefault(const ExprToken& token, const ParamDecl& param) {
     }
 }
 
-ExecResult AssignDefault(const ParamDecl& param) {
-    ScriptVar& var = *param.Var;
-    switch (param.DefaultKind) {
-    case DefaultInteger: return var.AssignInteger(param.Default.Integer);
-    case DefaultFloat: return var.AssignFloat(param.Default.Float);
-    case DefaultText: return var.AssignText(param.Default.Text ? param.Default.Text : L"");
-    default: return var.AssignText();
-    }
-}
-
-void DiscardHolder(ExprToken& holder) {
-    if (holder.Symbol == TokObject) DropTokenRef(holder.Object);
-    else if (holder.Symbol == TokString && holder.HeapText) std::free(holder.HeapText);
-    holder.Symbol = TokString;
-    holder.HeapText = nullptr;
-}
-
 bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** params, int count, int popCount,
                       ExprToken*& result, int& next) {
     const int declared = func->Params ? int(func->DeclaredParams) : 0;
@@ -225,7 +208,7 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
     for (int i = passed; i < declared && bound; ++i) {
         const ParamDecl& param = func->Params[i];
         if (param.PassByRef) MakePlain(*param.Var);
-        if (AssignDefault(param) != ExecResult::Ok) {
+        if (AssignParamDefault(param) != ExecResult::Ok) {
             ev.Failure = ExecResult::Fail;
             bound = false;
         }
@@ -267,7 +250,7 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
     InitResultHolder(holder);
     const ExecResult ran = RunFunctionBody(func, &holder);
     if (ran == ExecResult::Fail || ran == ExecResult::Exited || ran == ExecResult::Fatal) {
-        DiscardHolder(holder);
+        DropHolder(holder);
         RestoreLocals(*func, backup);
         ev.Failure = ran == ExecResult::Exited ? ExecResult::Exited : ExecResult::Fail;
         return false;
@@ -335,6 +318,23 @@ bool CallUserFunction(Evaluation& ev, int ip, ScriptFunc* func, ExprToken** para
 }
 
 }  // namespace
+
+ExecResult AssignParamDefault(const ParamDecl& param) {
+    ScriptVar& var = *param.Var;
+    switch (param.DefaultKind) {
+    case DefaultInteger: return var.AssignInteger(param.Default.Integer);
+    case DefaultFloat: return var.AssignFloat(param.Default.Float);
+    case DefaultText: return var.AssignText(param.Default.Text ? param.Default.Text : L"");
+    default: return var.AssignText();
+    }
+}
+
+void DropHolder(ExprToken& holder) {
+    if (holder.Symbol == TokObject) DropTokenRef(holder.Object);
+    else if (holder.Symbol == TokString && holder.HeapText) std::free(holder.HeapText);
+    holder.Symbol = TokString;
+    holder.HeapText = nullptr;
+}
 
 
 void MakePlain(ScriptVar& var) {

@@ -23,23 +23,6 @@ ExecResult g_routineFailure = ExecResult::Ok;
 // whose locals are about to be saved) never changes the caller's tokens.
 constexpr int InlineParams = 8;
 
-ExecResult AssignParamDefault(const ParamDecl& param) {
-    ScriptVar& var = *param.Var;
-    switch (param.DefaultKind) {
-    case DefaultInteger: return var.AssignInteger(param.Default.Integer);
-    case DefaultFloat: return var.AssignFloat(param.Default.Float);
-    case DefaultText: return var.AssignText(param.Default.Text ? param.Default.Text : L"");
-    default: return var.AssignText();
-    }
-}
-
-void DropHolder(ExprToken& holder) {
-    if (holder.Symbol == TokObject) DropTokenRef(holder.Object);
-    else if (holder.Symbol == TokString && holder.HeapText) std::free(holder.HeapText);
-    holder.Symbol = TokString;
-    holder.HeapText = nullptr;
-}
-
 void SetText(ExprToken& result, const wchar_t* text, size_t length, wchar_t* scratch) {
     result.HeapText = nullptr;
     if (length < ScratchBufferChars && scratch) {

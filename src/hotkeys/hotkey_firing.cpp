@@ -21,6 +21,8 @@
 #include "hotkeys/hotkey_apply.h"
 #include "hotkeys/hotkey_defs.h"
 #include "hotkeys/hotkey_settings.h"
+#include "hotkeys/hotstring_launch.h"
+#include "hotkeys/hotstrings.h"
 #include "hotkeys/suspend.h"
 #include "input/hook.h"
 #include "input/hook_settings.h"
@@ -166,8 +168,12 @@ void InstallHotkeys() {
     AllocateKeyHistory(HookConfig().KeyHistorySize);
     SetEventLauncher(WM_HOTKEY, LaunchHotkey);
     SetEventLauncher(MsgHotkeyFired, LaunchHotkey);
+    InstallHotstrings();
     SetPersistenceTest(HotkeysKeepScriptRunning);
-    SetSuspendChangeHandler([](bool) { ApplyAllHotkeys(); });
+    SetSuspendChangeHandler([](bool suspended) {
+        ApplyHotstringSuspension(suspended, [](const HotstringDef& h) { return FirstCommandOf(h.Label) == CmdSuspend; });
+        ApplyAllHotkeys();
+    });
     SetPendingHotkeyDiscarder(DiscardPendingHotkeys);
     SetIfExpressionEvaluator([](WPARAM index) { return LRESULT(EvaluateIfExpression(size_t(index))); });
     AddEndProcessStep(EndStage::Hotkeys, [](int) { UnregisterAllHotkeys(); });

@@ -12,11 +12,10 @@
 #include "input/hook_state.h"
 #include "input/modifiers.h"
 
-// The extra-info values of the program's own events (the same in every instance and build).
-constexpr ULONG_PTR ScriptEventMarker = 0xFFC3D44F;
-constexpr ULONG_PTR InternalEventMarker = 0xFFC3D450;
-constexpr ULONG_PTR ReplayEventMarker = 0xFFC3D451;
-constexpr bool IsEventMarker(ULONG_PTR info) { return info >= ScriptEventMarker && info <= ReplayEventMarker; }
+// The extra-info values of the program's own events (the same in every instance and build),
+// shared with the Send engine and window activation.
+#include "input/event_markers.h"
+constexpr bool IsEventMarker(ULONG_PTR info) { return info >= InternalEventMarker && info <= ReplayEventMarker; }
 
 constexpr uint16_t HookCodeNone = 0x3FFF;
 constexpr uint16_t HookCodeKeyUp = 0x4000;

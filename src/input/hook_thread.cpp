@@ -25,6 +25,9 @@
 #include "input/hook_state.h"
 #include "input/key_history.h"
 #include "input/key_names.h"
+#include "input/hotstring_hook.h"
+#include "hotkeys/hotkey_settings.h"
+#include "hotkeys/hotstrings.h"
 
 namespace {
 
@@ -152,7 +155,16 @@ LRESULT Process(HHOOK hook, int code, WPARAM wParam, LPARAM lParam, HookEvent& e
     if (entry) entry->EventKind = outcome.HistoryType;
     if (outcome.ResetKeyboard) ClearKeyboardHookState(tables, state, 0, false);
     for (int i = 0; i < outcome.SendCount; ++i) SendKey(outcome.Sends[i]);
-    const LRESULT result = outcome.Suppress ? 1 : CallNextHookEx(hook, code, wParam, lParam);
+    bool hotstringSuppress = false;
+    if (HotstringsActive()) {
+        if (event.Mouse) {
+            if (!event.Up && (event.Vk == VK_LBUTTON || event.Vk == VK_RBUTTON) && HotkeyConfig().HotstringMouseReset)
+                ResetHotstringBuffer();  // a click may have moved the caret
+        } else if (!IsEventMarker(event.ExtraInfo) && !outcome.Suppress && outcome.Fire == HookCodeNone) {
+            hotstringSuppress = RecognizeHotstring(event, state.LogicalMods);
+        }
+    }
+    const LRESULT result = outcome.Suppress || hotstringSuppress ? 1 : CallNextHookEx(hook, code, wParam, lParam);
     if (outcome.Fire != HookCodeNone) PostMessageW(MainWindow(), MsgHotkeyFired, outcome.Fire, LPARAM(event.Sc));
     return result;
 }
@@ -390,6 +402,7 @@ void BuildHookTables() {
     uint8_t needed = HotkeyHookNeeds();
     if (HookConfig().ForceKeyboardHook) needed |= HookKeyboard;
     if (HookConfig().ForceMouseHook) needed |= HookMouse;
+    if (HotstringsActive()) needed |= HookKeyboard;
     if (!needed) {
         SetActiveHooks(0, false);
         return;

@@ -242,52 +242,91 @@ bool IfWinType(std::wstring_view word, CriteriaType& type) {
     return true;
 }
 
+using R = DirectiveResult;
+
+R Handled() { return R::DirectiveHandled; }
+
+// "#IfWin..." words are matched by prefix (IfWinType) before the table; their rows are here so
+// that the table lists every directive.
+R IfWinRow(const DirectiveParts& d) {
+    CriteriaType type;
+    return IfWinType(d.Word, type) ? IfWinDirective(d, type) : R::NotADirective;
+}
+
+struct DirectiveRow {
+    const wchar_t* Name;
+    R (*Handle)(const DirectiveParts& d);
+};
+
+// One row per directive; the word is compared whole and in any case.
+constexpr DirectiveRow Directives[] = {
+    // Included text is taken in when the script is packed; the lines stay as markers.
+    {L"#Include", [](const DirectiveParts&) { return Handled(); }},
+    {L"#IncludeAgain", [](const DirectiveParts&) { return Handled(); }},
+    {L"#NoEnv", [](const DirectiveParts&) { ValueConfig().NoEnv = true; return Handled(); }},
+    {L"#NoTrayIcon", [](const DirectiveParts&) { NoTrayIconSetting() = true; return Handled(); }},
+    {L"#Persistent", [](const DirectiveParts&) { Flags().PersistentFlag = true; return Handled(); }},
+    {L"#SingleInstance", SingleInstanceDirective},
+    {L"#InstallKeybdHook", [](const DirectiveParts&) { HookConfig().ForceKeyboardHook = true; return Handled(); }},
+    {L"#InstallMouseHook", [](const DirectiveParts&) { HookConfig().ForceMouseHook = true; return Handled(); }},
+    {L"#UseHook", [](const DirectiveParts& d) { HotkeyConfig().UseHook = OnOffParam(d); return Handled(); }},
+    {L"#If", IfDirective},
+    {L"#IfTimeout", [](const DirectiveParts& d) { HotkeyConfig().IfTimeoutMs = uint32_t(IntParam(d)); return Handled(); }},
+    {L"#IfWinActive", IfWinRow},
+    {L"#IfWinNotActive", IfWinRow},
+    {L"#IfWinExist", IfWinRow},
+    {L"#IfWinNotExist", IfWinRow},
+    {L"#Hotstring", HotstringDirective},
+    {L"#HotkeyModifierTimeout", [](const DirectiveParts& d) {
+         HotkeyConfig().ModifierTimeoutMs = int32_t(IntParam(d));
+         return Handled();
+     }},
+    {L"#HotkeyInterval", [](const DirectiveParts& d) {
+         long long ms = IntParam(d);
+         HotkeyConfig().HotkeyIntervalMs = ms < 10 ? 10 : ms > INT32_MAX ? INT32_MAX : int32_t(ms);
+         return Handled();
+     }},
+    {L"#MaxHotkeysPerInterval", [](const DirectiveParts& d) {
+         long long count = IntParam(d);
+         HotkeyConfig().MaxHotkeysPerInterval = count < 1 ? 1 : count > INT32_MAX ? INT32_MAX : int32_t(count);
+         return Handled();
+     }},
+    {L"#MaxThreadsPerHotkey", [](const DirectiveParts& d) {
+         HotkeyConfig().MaxThreadsPerHotkey = uint8_t(Clamp(IntParam(d), 1, 255));
+         return Handled();
+     }},
+    {L"#MaxThreadsBuffer", [](const DirectiveParts& d) { HotkeyConfig().MaxThreadsBuffer = OnOffParam(d); return Handled(); }},
+    {L"#MaxThreads", [](const DirectiveParts& d) { MaxThreadsSetting() = Clamp(IntParam(d), 1, 255); return Handled(); }},
+    {L"#ClipboardTimeout", [](const DirectiveParts& d) {
+         ValueConfig().ClipboardTimeoutMs = int32_t(IntParam(d));
+         return Handled();
+     }},
+    {L"#LTrim", [](const DirectiveParts& d) { Lexical().ContinuationLTrim = OnOffParam(d); return Handled(); }},
+    {L"#WinActivateForce", [](const DirectiveParts&) { WinActivateForceSetting() = true; return Handled(); }},
+    {L"#ErrorStdOut", [](const DirectiveParts&) { Flags().ErrorStdOut = true; return Handled(); }},
+    {L"#AllowSameLineComments", [](const DirectiveParts&) { Lexical().AllowSameLineComments = true; return Handled(); }},
+    {L"#MaxMem", MaxMemDirective},
+    {L"#KeyHistory", [](const DirectiveParts& d) { HookConfig().KeyHistorySize = Clamp(IntParam(d), 0, 500); return Handled(); }},
+    {L"#CommentFlag", CommentFlagDirective},
+    {L"#EscapeChar", EscapeCharDirective},
+    {L"#DerefChar", DerefCharDirective},
+    {L"#Delimiter", DelimiterDirective},
+    {L"#MenuMaskKey", MenuMaskKeyDirective},
+};
+
 DirectiveResult Dispatch(const DirectiveParts& d) {
-    using R = DirectiveResult;
-    HotkeySettings& hotkeys = HotkeyConfig();
-    if (WordIs(d, L"#Include") || WordIs(d, L"#IncludeAgain")) return R::DirectiveHandled;  // the text is self-contained
-    if (WordIs(d, L"#NoEnv")) { ValueConfig().NoEnv = true; return R::DirectiveHandled; }
-    if (WordIs(d, L"#NoTrayIcon")) { NoTrayIconSetting() = true; return R::DirectiveHandled; }
-    if (WordIs(d, L"#Persistent")) { Flags().PersistentFlag = true; return R::DirectiveHandled; }
-    if (WordIs(d, L"#SingleInstance")) return SingleInstanceDirective(d);
-    if (WordIs(d, L"#InstallKeybdHook")) { HookConfig().ForceKeyboardHook = true; return R::DirectiveHandled; }
-    if (WordIs(d, L"#InstallMouseHook")) { HookConfig().ForceMouseHook = true; return R::DirectiveHandled; }
-    if (WordIs(d, L"#UseHook")) { hotkeys.UseHook = OnOffParam(d); return R::DirectiveHandled; }
-    if (WordIs(d, L"#If")) return IfDirective(d);
-    if (WordIs(d, L"#IfTimeout")) { hotkeys.IfTimeoutMs = uint32_t(IntParam(d)); return R::DirectiveHandled; }
     CriteriaType type;
     if (IfWinType(d.Word, type)) return IfWinDirective(d, type);
-    if (WordIs(d, L"#Hotstring")) return HotstringDirective(d);
-    if (WordIs(d, L"#HotkeyModifierTimeout")) { hotkeys.ModifierTimeoutMs = int32_t(IntParam(d)); return R::DirectiveHandled; }
-    if (WordIs(d, L"#HotkeyInterval")) {
-        long long ms = IntParam(d);
-        hotkeys.HotkeyIntervalMs = ms < 10 ? 10 : ms > INT32_MAX ? INT32_MAX : int32_t(ms);
-        return R::DirectiveHandled;
-    }
-    if (WordIs(d, L"#MaxHotkeysPerInterval")) {
-        long long count = IntParam(d);
-        hotkeys.MaxHotkeysPerInterval = count < 1 ? 1 : count > INT32_MAX ? INT32_MAX : int32_t(count);
-        return R::DirectiveHandled;
-    }
-    if (WordIs(d, L"#MaxThreadsPerHotkey")) { hotkeys.MaxThreadsPerHotkey = uint8_t(Clamp(IntParam(d), 1, 255)); return R::DirectiveHandled; }
-    if (WordIs(d, L"#MaxThreadsBuffer")) { hotkeys.MaxThreadsBuffer = OnOffParam(d); return R::DirectiveHandled; }
-    if (WordIs(d, L"#MaxThreads")) { MaxThreadsSetting() = Clamp(IntParam(d), 1, 255); return R::DirectiveHandled; }
-    if (WordIs(d, L"#ClipboardTimeout")) { ValueConfig().ClipboardTimeoutMs = int32_t(IntParam(d)); return R::DirectiveHandled; }
-    if (WordIs(d, L"#LTrim")) { Lexical().ContinuationLTrim = OnOffParam(d); return R::DirectiveHandled; }
-    if (WordIs(d, L"#WinActivateForce")) { WinActivateForceSetting() = true; return R::DirectiveHandled; }
-    if (WordIs(d, L"#ErrorStdOut")) { Flags().ErrorStdOut = true; return R::DirectiveHandled; }
-    if (WordIs(d, L"#AllowSameLineComments")) { Lexical().AllowSameLineComments = true; return R::DirectiveHandled; }
-    if (WordIs(d, L"#MaxMem")) return MaxMemDirective(d);
-    if (WordIs(d, L"#KeyHistory")) { HookConfig().KeyHistorySize = Clamp(IntParam(d), 0, 500); return R::DirectiveHandled; }
-    if (WordIs(d, L"#CommentFlag")) return CommentFlagDirective(d);
-    if (WordIs(d, L"#EscapeChar")) return EscapeCharDirective(d);
-    if (WordIs(d, L"#DerefChar")) return DerefCharDirective(d);
-    if (WordIs(d, L"#Delimiter")) return DelimiterDirective(d);
-    if (WordIs(d, L"#MenuMaskKey")) return MenuMaskKeyDirective(d);
+    for (const DirectiveRow& row : Directives)
+        if (WordIs(d, row.Name)) return row.Handle(d);
     return R::NotADirective;
 }
 
 }  // namespace
+
+const wchar_t* DirectiveNameAt(size_t index) {
+    return index < sizeof(Directives) / sizeof(Directives[0]) ? Directives[index].Name : nullptr;
+}
 
 DirectiveResult ProcessDirective(const wchar_t* line, size_t length) {
     if (!line || length == 0 || line[0] != L'#') return DirectiveResult::NotADirective;

@@ -1,4 +1,5 @@
 #include "loader/loader_targets.h"
+#include "hotkeys/hotstrings.h"
 
 #include <vector>
 
@@ -85,8 +86,11 @@ public:
                                                                                                         : ExecResult::Fail;
     }
     uint16_t AltTabActionOf(const wchar_t* word, size_t length) override { return AltTabActionOfWord(word, length); }
-    ExecResult CreateHotstring(const wchar_t*, size_t, const wchar_t*, size_t, const wchar_t*, size_t, bool) override {
-        return ExecResult::Ok;
+    ExecResult CreateHotstring(const wchar_t* options, size_t optionsLength, const wchar_t* abbreviation,
+                               size_t abbreviationLength, const wchar_t* replacement, size_t replacementLength,
+                               bool forceRaw) override {
+        return ::CreateHotstring(LastLabel(), options, optionsLength, abbreviation, abbreviationLength, replacement,
+                                 replacementLength, forceRaw);
     }
     uint8_t KeyNameToCode(const wchar_t* name, size_t length) override {
         return LookupVkByName(name, length, true, false, GetKeyboardLayout(0), nullptr);

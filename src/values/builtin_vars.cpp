@@ -213,6 +213,11 @@ const BuiltInVarRow* FindRow(const wchar_t* name, size_t length) {
 
 }  // namespace
 
+const wchar_t* BuiltInVariableNameAt(size_t index) {
+    const std::vector<BuiltInVarRow>& registry = Registry();
+    return index < registry.size() ? registry[index].Name : nullptr;
+}
+
 void RegisterBuiltInVars(const BuiltInVarRow* rows, size_t count) {
     std::vector<BuiltInVarRow>& registry = Registry();
     for (size_t i = 0; i < count; ++i) {

@@ -36,3 +36,7 @@ struct BuiltInVarRow {
 void RegisterBuiltInVars(const BuiltInVarRow* rows, size_t count);
 template <size_t N>
 void RegisterBuiltInVars(const BuiltInVarRow (&rows)[N]) { RegisterBuiltInVars(rows, N); }
+
+// The name of registered variable `index` (in name order), or nullptr past the last one; for
+// the manual's list of variables.
+const wchar_t* BuiltInVariableNameAt(size_t index);

@@ -91,6 +91,9 @@ function checkCase(grammar, name, lines, expects) {
 // recognised as such.
 function checkExample(grammar, file) {
   const lines = fs.readFileSync(file, 'utf8').replace(/\n$/, '').split('\n');
+  // A script that changes its own delimiter, escape, comment or reference character is read
+  // differently from what a static grammar can know.
+  if (lines.some(l => /^\s*#(Delimiter|EscapeChar|CommentFlag|DerefChar)\b/i.test(l))) return null;
   const { tokens, rule } = scopesOf(grammar, lines);
   if (rule.depth > 1) return `the grammar is still inside a construct after the last line`;
   for (const t of tokens) {

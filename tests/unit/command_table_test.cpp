@@ -155,8 +155,8 @@ TEST(CommandTable, output_flag_follows_the_legacy_limit_byte) {
         {CmdSplitPath, true, 6},    {CmdRun, true, 4},          {CmdSend, false, 1},
         {CmdControlGetPos, true, 9}, {CmdMouseGetPos, true, 5}, {CmdRandom, false, 3},
         {CmdWinGetTitle, true, 3},  {CmdPixelSearch, true, 9},  {CmdFileSelectFile, true, 3},
-        {CmdIniRead, true, 4},      {CmdFormatTime, true, 3},   {CmdGuiControl, true, 3},
-        {CmdGuiControlGet, false, 4}, {CmdMsgBox, false, 3},    {CmdFileEncoding, false, 1},
+        {CmdIniRead, true, 4},      {CmdFormatTime, true, 3},   {CmdGuiControl, false, 3},
+        {CmdGuiControlGet, true, 4}, {CmdMsgBox, false, 3},    {CmdFileEncoding, false, 1},
     };
     for (const Case& c : cases) {
         const CommandSpec& columns = CommandRow(c.id);

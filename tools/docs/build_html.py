@@ -31,14 +31,15 @@ def inline(text: str, page_anchor) -> str:
         def link(m):
             label, target = m.group(1), m.group(2)
             if not re.match(r"[a-z]+:", target):
-                target = "#" + page_anchor(target)
+                inside = page_anchor(target)
+                target = "#" + inside if inside else target
             return f'<a href="{html.escape(target)}">{label}</a>'
         part = re.sub(r"\[([^\]]+)\]\(([^)]+)\)", link, part)
         out.append(part)
     return "".join(out)
 
 
-def convert(md: str, file_id: str, page_anchor, headings: list) -> str:
+def convert(md: str, file_id: str, page_anchor, headings: list, not_yet=frozenset()) -> str:
     lines = md.split("\n")
     out, para, i = [], [], 0
 
@@ -68,7 +69,8 @@ def convert(md: str, file_id: str, page_anchor, headings: list) -> str:
             level, text = len(heading.group(1)), heading.group(2).strip()
             ident = f"{file_id}-{anchor(text)}" if level > 1 else file_id
             headings.append((level, text, ident))
-            out.append(f'<h{level} id="{ident}">{inline(text, page_anchor)}</h{level}>')
+            badge = ' <span class="notyet">not available yet</span>' if text.lower() in not_yet else ""
+            out.append(f'<h{level} id="{ident}">{inline(text, page_anchor)}{badge}</h{level}>')
             i += 1
             continue
         if line.startswith("    ") and not para:
@@ -122,6 +124,7 @@ def convert(md: str, file_id: str, page_anchor, headings: list) -> str:
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--docs", required=True)
+    parser.add_argument("--tables", help="zorbin-tables output: entries that do not work yet are marked")
     parser.add_argument("-o", "--output", required=True)
     opts = parser.parse_args()
     docs = Path(opts.docs)
@@ -132,16 +135,26 @@ def main():
     def page_anchor_for(current: Path):
         def page_anchor(target: str) -> str:
             path, _, frag = target.partition("#")
-            rel = (current.parent / path).resolve().relative_to(docs.resolve()).as_posix() if path else \
-                current.relative_to(docs).as_posix()
-            base = ids.get(rel, anchor(rel))
+            resolved = (current.parent / path).resolve() if path else current.resolve()
+            if docs.resolve() not in resolved.parents:
+                return None  # outside the manual: the link stays as written
+            rel = resolved.relative_to(docs.resolve()).as_posix()
+            base = ids.get(rel, ids.get(rel.rstrip("/") + "/README.md", anchor(rel)))
             return f"{base}-{anchor(frag)}" if frag else base
         return page_anchor
 
+    not_yet = set()
+    if opts.tables:
+        for line in Path(opts.tables).read_text(encoding="utf-8").splitlines():
+            parts = line.rstrip("\r").split("\t")
+            if len(parts) == 3 and parts[2] == "no":
+                not_yet.add(parts[1].lower())
     headings, bodies = [], []
     for path in files:
         rel = path.relative_to(docs).as_posix()
-        bodies.append(convert(path.read_text(encoding="utf-8"), ids[rel], page_anchor_for(path), headings))
+        in_reference = rel.startswith("reference/")
+        bodies.append(convert(path.read_text(encoding="utf-8"), ids[rel], page_anchor_for(path), headings,
+                              not_yet if in_reference else frozenset()))
     index = ["<nav><h1>Zorbin manual</h1><ul>"]
     for level, text, ident in headings:
         if level <= 2:
@@ -152,7 +165,8 @@ def main():
              "position:sticky;top:0;background:#f4f4f4;padding:0 1em;font-size:90%}nav ul{list-style:none;"
              "padding:0}li.sub{padding-left:1em}main{max-width:50em;padding:0 2em}pre{background:#f0f0f0;"
              "padding:.5em;overflow:auto}pre.output{background:#e8f4e8}table{border-collapse:collapse}"
-             "td,th{border:1px solid #ccc;padding:.2em .5em;vertical-align:top}")
+             "td,th{border:1px solid #ccc;padding:.2em .5em;vertical-align:top}"
+             ".notyet{font-size:60%;background:#fde;padding:.1em .4em;border-radius:.3em}")
     page = ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Zorbin manual</title>"
             f"<style>{style}</style></head><body>\n" + "\n".join(index) + "\n<main>\n"
             + "\n".join(bodies) + "\n</main></body></html>\n")
