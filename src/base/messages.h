@@ -140,6 +140,10 @@
     X(ReplaceOldInstance, L"An older instance of this script is already running.  Replace it with this instance?\n" \
                           L"Note: To avoid this message, see #SingleInstance in the help file.")         \
     X(KeepWaitingForOldInstance, L"Could not close the previous instance of this script.  Keep waiting?") \
+    /* ErrorLevel texts of RegExMatch and RegExReplace (a format: the library's error number, */           \
+    /* the offset in characters after the options, the library's message) */                             \
+    X(RegexCompileError, L"Compile error %d at offset %d: %s")                                           \
+    X(RegexUnknownCalloutFunction, L"unknown callout function")                                          \
     X(ErrorClosingLoad, L"The program will exit.")                                                       \
     X(ErrorClosingReload, L"The script was not reloaded; the old version will remain in effect.")
 

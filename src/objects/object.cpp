@@ -175,10 +175,11 @@ ObjectField* Object::FindField(const KeyValue& key, uint32_t& position) {
     }
     while (low < high) {
         const uint32_t mid = low + (high - low) / 2;
-        const int order = CompareKey(key, Fields_[mid]);
+        ObjectField& field = Slot(mid);
+        const int order = CompareKey(key, field);
         if (order == 0) {
             position = mid;
-            return &Fields_[mid];
+            return &field;
         }
         if (order < 0) high = mid;
         else low = mid + 1;
@@ -195,8 +196,18 @@ ObjectField* Object::FindTextField(const wchar_t* name, uint32_t& position) {
     return FindField(key, position);
 }
 
+void Object::MoveGap(uint32_t position) {
+    const uint32_t gap = FieldCapacity_ - FieldCount_;
+    if (gap && position < GapAt_)
+        std::memmove(&Fields_[position + gap], &Fields_[position], (GapAt_ - position) * sizeof(ObjectField));
+    else if (gap && position > GapAt_)
+        std::memmove(&Fields_[GapAt_], &Fields_[GapAt_ + gap], (position - GapAt_) * sizeof(ObjectField));
+    GapAt_ = position;
+}
+
 bool Object::GrowFields(uint32_t capacity) {
     if (capacity < FieldCount_) capacity = FieldCount_;
+    MoveGap(FieldCount_);  // the fields contiguous, so that reallocating keeps them
     if (capacity == 0) {
         std::free(Fields_);
         Fields_ = nullptr;
@@ -226,8 +237,8 @@ ObjectField* Object::InsertField(const KeyValue& key, uint32_t position) {
     } else if (key.Kind == KeyKind::Object) {
         key.Key.Object->AddReference();
     }
-    if (position < FieldCount_)
-        std::memmove(&Fields_[position + 1], &Fields_[position], (FieldCount_ - position) * sizeof(ObjectField));
+    MoveGap(position);
+    ++GapAt_;
     ++FieldCount_;
     if (key.Kind == KeyKind::Integer) {
         ++ObjectKeyStart_;
@@ -318,18 +329,19 @@ void Object::RemoveFields(uint32_t first, uint32_t last) {
     if (first >= last) return;
     const uint32_t n = last - first;
     // Taken out of the array before anything is released: a released value may run a
-    // __Delete that looks at this object.
+    // __Delete that looks at this object. With the gap moved to `first` they follow it, and
+    // removing them only widens it.
+    MoveGap(first);
+    const ObjectField* taken = &Fields_[first + (FieldCapacity_ - FieldCount_)];
     ObjectField inlineRemoved[8];
     ObjectField* removed = n <= 8 ? inlineRemoved : static_cast<ObjectField*>(std::malloc(n * sizeof(ObjectField)));
     const uint32_t firstObjectKey = ObjectKeyStart_, firstStringKey = StringKeyStart_;
-    if (removed) std::memcpy(removed, &Fields_[first], n * sizeof(ObjectField));
-    else
-        for (uint32_t i = first; i < last; ++i) {  // out of memory: release in place
-            if (i >= firstObjectKey && i < firstStringKey) Fields_[i].Key.Object->DropReference();
-            else if (i >= firstStringKey) std::free(Fields_[i].Key.Text);
-            FreeValue(Fields_[i]);
-        }
-    std::memmove(&Fields_[first], &Fields_[last], (FieldCount_ - last) * sizeof(ObjectField));
+    if (!removed) {
+        // Out of memory: released in place, after the bookkeeping.
+        removed = const_cast<ObjectField*>(taken);
+    } else {
+        std::memcpy(removed, taken, n * sizeof(ObjectField));
+    }
     FieldCount_ -= n;
     auto shrink = [&](uint32_t& start) {
         if (start > last) start -= n;
@@ -337,14 +349,13 @@ void Object::RemoveFields(uint32_t first, uint32_t last) {
     };
     shrink(ObjectKeyStart_);
     shrink(StringKeyStart_);
-    if (!removed) return;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t at = first + i;
         if (at >= firstObjectKey && at < firstStringKey) removed[i].Key.Object->DropReference();
         else if (at >= firstStringKey) std::free(removed[i].Key.Text);
         FreeValue(removed[i]);
     }
-    if (removed != inlineRemoved) std::free(removed);
+    if (removed != inlineRemoved && removed != taken) std::free(removed);
 }
 
 bool Object::SetPair(ExprToken& keyToken, ExprToken& value) {
@@ -573,12 +584,13 @@ bool Object::Finalize() {
 }
 
 void Object::ReleaseAll() {
+    MoveGap(FieldCount_);
     IObject* base = Base_;
     ObjectField* fields = Fields_;
     const uint32_t count = FieldCount_, objectKeys = ObjectKeyStart_, stringKeys = StringKeyStart_;
     Base_ = nullptr;
     Fields_ = nullptr;
-    FieldCount_ = FieldCapacity_ = ObjectKeyStart_ = StringKeyStart_ = 0;
+    FieldCount_ = FieldCapacity_ = ObjectKeyStart_ = StringKeyStart_ = GapAt_ = 0;
     // The order scripts can see through __Delete: the base, then the object keys, then the
     // values in key order.
     if (base) base->DropReference();

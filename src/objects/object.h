@@ -117,7 +117,7 @@ public:
     bool SetPair(ExprToken& key, ExprToken& value);
 
     uint32_t FieldCount() const { return FieldCount_; }
-    const ObjectField& FieldAt(uint32_t index) const { return Fields_[index]; }
+    const ObjectField& FieldAt(uint32_t index) const { return Fields_[Physical(index)]; }
     // The kind of the key at `index` (by its group).
     KeyKind KeyKindAt(uint32_t index) const {
         return index < ObjectKeyStart_ ? KeyKind::Integer : index < StringKeyStart_ ? KeyKind::Object : KeyKind::Text;
@@ -130,6 +130,15 @@ public:
     static KeyValue ClassifyKey(ExprToken& token, wchar_t* buffer);
 
 protected:
+    // The fields are kept in one array with a gap (the unused capacity) at the place of the
+    // last insertion or removal, so that runs of insertions or removals at one place (at the
+    // end of the integer keys, say, with text keys after them) move nothing but the gap.
+    uint32_t Physical(uint32_t index) const {
+        return index < GapAt_ ? index : index + (FieldCapacity_ - FieldCount_);
+    }
+    ObjectField& Slot(uint32_t index) { return Fields_[Physical(index)]; }
+    void MoveGap(uint32_t position);
+
     // The field for a key, or null; `position` is where it would be inserted.
     ObjectField* FindField(const KeyValue& key, uint32_t& position);
     ObjectField* FindTextField(const wchar_t* name, uint32_t& position);
@@ -159,6 +168,7 @@ protected:
     uint32_t FieldCapacity_ = 0;
     uint32_t ObjectKeyStart_ = 0;
     uint32_t StringKeyStart_ = 0;
+    uint32_t GapAt_ = 0;  // fields [0, GapAt_) come before the gap
     friend class Enumerator;
 };
 

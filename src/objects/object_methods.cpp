@@ -71,7 +71,7 @@ void Object::Insert(ExprToken& result, ExprToken* params[], int count) {
     int valueCount = 1;
     if (count == 1) {
         key.Kind = KeyKind::Integer;
-        key.Key.Integer = ObjectKeyStart_ ? Fields_[ObjectKeyStart_ - 1].Key.Integer + 1 : 1;
+        key.Key.Integer = ObjectKeyStart_ ? Slot(ObjectKeyStart_ - 1).Key.Integer + 1 : 1;
     } else {
         key = ClassifyKey(*params[0], buffer);
         values = params + 1;
@@ -90,7 +90,7 @@ void Object::Insert(ExprToken& result, ExprToken* params[], int count) {
         while (capacity < FieldCount_ + uint32_t(valueCount)) capacity *= 2;
         if (!GrowFields(capacity)) return;
     }
-    for (uint32_t i = position; i < ObjectKeyStart_; ++i) Fields_[i].Key.Integer += valueCount;
+    for (uint32_t i = position; i < ObjectKeyStart_; ++i) Slot(i).Key.Integer += valueCount;
     for (int i = 0; i < valueCount; ++i) {
         KeyValue at = key;
         at.Key.Integer = key.Key.Integer + i;
@@ -113,19 +113,20 @@ void Object::Remove(ExprToken& result, ExprToken* params[], int count) {
     }
     if (count <= 1) {
         // The value is handed over: text without copying, an object with its reference.
-        ObjectField field = Fields_[first];
-        const bool integerKey = first < ObjectKeyStart_;
-        if (first >= StringKeyStart_) std::free(field.Key.Text);
-        else if (!integerKey) field.Key.Object->DropReference();
-        std::memmove(&Fields_[first], &Fields_[first + 1], (FieldCount_ - first - 1) * sizeof(ObjectField));
-        --FieldCount_;
-        if (integerKey) {
+        MoveGap(first);
+        ObjectField field = Fields_[first + (FieldCapacity_ - FieldCount_)];
+        const KeyKind kind = KeyKindAt(first);
+        --FieldCount_;  // the gap takes the field's place
+        if (kind == KeyKind::Integer) {
             --ObjectKeyStart_;
             --StringKeyStart_;
-            for (uint32_t i = first; i < ObjectKeyStart_; ++i) --Fields_[i].Key.Integer;
-        } else if (first < StringKeyStart_) {
+            for (uint32_t i = first; i < ObjectKeyStart_; ++i) --Slot(i).Key.Integer;
+        } else if (kind == KeyKind::Object) {
             --StringKeyStart_;
         }
+        // The key goes once the field is out of the array (releasing it may run a __Delete).
+        if (kind == KeyKind::Text) std::free(field.Key.Text);
+        else if (kind == KeyKind::Object) field.Key.Object->DropReference();
         switch (field.Symbol) {
         case TokInteger:
         case TokFloat:
@@ -161,7 +162,7 @@ void Object::Remove(ExprToken& result, ExprToken* params[], int count) {
     }
     const uint32_t removed = last > first ? last - first : 0;
     if (low.Kind == KeyKind::Integer && removed) {
-        for (uint32_t i = last; i < ObjectKeyStart_; ++i) Fields_[i].Key.Integer -= int32_t(removed);
+        for (uint32_t i = last; i < ObjectKeyStart_; ++i) Slot(i).Key.Integer -= int32_t(removed);
     }
     RemoveFields(first, last);
     SetIntegerResult(result, removed);
@@ -169,7 +170,7 @@ void Object::Remove(ExprToken& result, ExprToken* params[], int count) {
 
 void Object::MinMaxIndex(ExprToken& result, bool max) {
     if (ObjectKeyStart_ == 0) return;
-    SetIntegerResult(result, Fields_[max ? ObjectKeyStart_ - 1 : 0].Key.Integer);
+    SetIntegerResult(result, Slot(max ? ObjectKeyStart_ - 1 : 0).Key.Integer);
 }
 
 void Object::GetCapacity(ExprToken& result, ExprToken* params[], int count) {
@@ -266,7 +267,7 @@ int Object::Enumerator::CallMember(ExprToken& result, ExprToken& thisToken, int 
     const uint32_t index = uint32_t(EnumIndex_);
     // Copied first: assigning a variable may release an object whose __Delete changes
     // the enumerated object.
-    const ObjectField field = Target_->Fields_[index];
+    const ObjectField field = Target_->FieldAt(index);
     const KeyKind kind = Target_->KeyKindAt(index);
     ScriptVar* keyVar = params[0]->Var;
     ScriptVar* valueVar = count == 2 ? params[1]->Var : nullptr;

@@ -31,6 +31,7 @@ struct CompiledRegex {
     bool PositionMode = false;    // option P
     bool CrlfIsOneUnit = false;   // the newline convention treats CR LF as one newline
     uint32_t CaptureCount = 0;
+    bool HasCallouts = false;     // callout items, or automatic callouts
     std::vector<std::wstring> GroupNames;  // by group number; empty for unnamed groups
 };
 using RegexHandle = std::shared_ptr<const CompiledRegex>;

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "names/functions.h"
+#include "base/messages.h"
 #include "objects/regex.h"
 #include "windows/window_search.h"
 
@@ -205,15 +206,17 @@ size_t OriginalOffset(size_t rewritten, const std::vector<size_t>& inserted) {
 }
 
 struct CalloutCheck {
+    bool Any = false;
     bool Failed = false;
+    bool Unknown = false;  // a name that is no function of the script
     int Error = 0;
     size_t Offset = 0;  // bytes
-    const char* Message = nullptr;
 };
 
 // A named callout's number must be at most 255 and its name a function of the script.
 int CheckCallout(pcre2_callout_enumerate_block* block, void* data) {
     auto* check = static_cast<CalloutCheck*>(data);
+    check->Any = true;
     if (!block->callout_string) return 0;
     std::wstring name;
     unsigned long number = 0;
@@ -223,12 +226,11 @@ int CheckCallout(pcre2_callout_enumerate_block* block, void* data) {
     }
     if (number > 255) {
         check->Error = PCRE2_ERROR_CALLOUT_NUMBER_TOO_BIG;
-        check->Message = nullptr;
     } else {
         ScriptFunc* func = name.empty() ? nullptr : LookupFunction(name.c_str(), name.size());
         if (func && !func->BuiltIn) return 0;
         check->Error = 0;
-        check->Message = "unknown callout function";
+        check->Unknown = true;
     }
     check->Failed = true;
     check->Offset = block->callout_string_offset;
@@ -264,9 +266,11 @@ size_t Utf8Chars(const char* bytes, size_t length) {
 
 void CompileFailure(std::wstring* error, int number, size_t offset, const std::wstring& message) {
     if (!error) return;
-    wchar_t text[400];
-    std::swprintf(text, 400, L"Compile error %d at offset %u: %ls", number, unsigned(offset), message.c_str());
-    *error = text;
+    std::wstring text = MessageText(Msg::RegexCompileError);
+    text.replace(text.find(L"%d"), 2, std::to_wstring(number));
+    text.replace(text.find(L"%d"), 2, std::to_wstring(offset));
+    text.replace(text.find(L"%s"), 2, message);
+    *error = std::move(text);
 }
 
 RegexHandle CompileNew(std::wstring_view pattern, std::wstring* error) {
@@ -301,8 +305,8 @@ RegexHandle CompileNew(std::wstring_view pattern, std::wstring* error) {
     pcre2_callout_enumerate(code, CheckCallout, &check);
     if (check.Failed) {
         std::wstring message;
-        if (check.Message) {
-            message = FromUtf8(check.Message, std::strlen(check.Message));
+        if (check.Unknown) {
+            message = MessageText(Msg::RegexUnknownCalloutFunction);
         } else {
             PCRE2_UCHAR text[256];
             if (pcre2_get_error_message(check.Error, text, sizeof(text)) < 0) text[0] = 0;
@@ -330,6 +334,7 @@ RegexHandle CompileNew(std::wstring_view pattern, std::wstring* error) {
     pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
     entry->CrlfIsOneUnit = newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
     entry->CaptureCount = captures;
+    entry->HasCallouts = check.Any || (options.Compile & PCRE2_AUTO_CALLOUT);
     entry->GroupNames.resize(size_t(captures) + 1);
     for (uint32_t i = 0; i < names && table; ++i) {
         const PCRE2_SPTR row = table + size_t(i) * entrySize;

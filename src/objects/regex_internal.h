@@ -3,6 +3,7 @@
 // match data and context, and the callouts it runs. Shared by regex_match and
 // regex_replace.
 #include <string>
+#include <vector>
 
 #include "objects/regex.h"
 
@@ -28,6 +29,9 @@ struct RegexCall {
     // plus "Pos" and "Len" first), made in the local or global scope.
     void AssignGroups(const std::wstring& baseName, bool local, const PCRE2_SIZE* offsets, uint32_t groupsSet);
 
+    void AssignGroupVars(const std::vector<ScriptVar*>& vars, const PCRE2_SIZE* offsets, uint32_t groupsSet);
+    void SetGroupText(ScriptVar& var, size_t from, size_t to);
+
     static int RunCallout(pcre2_callout_block* block, void* data);
 
     RegexHandle Regex;
@@ -41,6 +45,7 @@ struct RegexCall {
     pcre2_match_context* MatchContext = nullptr;
     ScriptFunc* DefaultCallout = nullptr;  // named by pcre_callout
     bool DefaultCalloutLooked = false;
+    bool OwnsMatch = true;  // false: the shared block and context of the outermost call
 };
 
 void RegExMatchRoutine(ExprToken& result, ExprToken* params[], int paramCount);

@@ -44,14 +44,28 @@ ScriptVar* GroupVar(const std::wstring& name, bool local) {
     return ResolveVariable(name.c_str(), name.size(), local ? ScopeRequest::LocalIfFunction : ScopeRequest::GlobalOnly);
 }
 
+// The group variables the last call of RegExMatch found, so that a loop of calls with the
+// same pattern and output variable does not look them up by name every time. Variables
+// are never freed, so the pointers stay good; the function in scope is part of the key
+// because a local name resolves differently in another function.
+struct GroupVarCache {
+    RegexHandle Regex;  // held, so that its address cannot come back for another pattern
+    std::wstring BaseName;
+    bool Local = false;
+    ScriptFunc* Func = nullptr;
+    std::vector<ScriptVar*> Vars;  // two per group in position mode
+};
+
 }  // namespace
 
 RegexCall::RegexCall() : Subject(&Own) { ++g_callDepth; }
 
 RegexCall::~RegexCall() {
     --g_callDepth;
-    if (MatchContext) pcre2_match_context_free(MatchContext);
-    if (Match) pcre2_match_data_free(Match);
+    if (OwnsMatch) {
+        if (MatchContext) pcre2_match_context_free(MatchContext);
+        if (Match) pcre2_match_data_free(Match);
+    }
 }
 
 bool RegexCall::Begin(ExprToken& textToken, ExprToken& patternToken, ScriptVar* outputVar) {
@@ -89,11 +103,30 @@ bool RegexCall::Begin(ExprToken& textToken, ExprToken& patternToken, ScriptVar* 
     } else if (!Own.Assign(text, length)) {
         return Fail(-6);
     }
-    Match = pcre2_match_data_create_from_pattern(Regex->Code, nullptr);
-    MatchContext = pcre2_match_context_create(nullptr);
+    if (g_callDepth == 1) {
+        // The outermost call reuses one match block and context: a loop of calls then
+        // allocates nothing.
+        static pcre2_match_context* shared = nullptr;
+        static pcre2_match_data* sharedMatch = nullptr;
+        static uint32_t sharedPairs = 0;
+        if (!shared && (shared = pcre2_match_context_create(nullptr)))
+            if (pcre2_jit_stack* stack = MainJitStack()) pcre2_jit_stack_assign(shared, nullptr, stack);
+        if (!sharedMatch || sharedPairs < Regex->CaptureCount + 1) {
+            if (sharedMatch) pcre2_match_data_free(sharedMatch);
+            sharedPairs = Regex->CaptureCount + 1 < 16 ? 16 : Regex->CaptureCount + 1;
+            sharedMatch = pcre2_match_data_create(sharedPairs, nullptr);
+        }
+        Match = sharedMatch;
+        MatchContext = shared;
+        OwnsMatch = false;
+    } else {
+        Match = pcre2_match_data_create_from_pattern(Regex->Code, nullptr);
+        MatchContext = pcre2_match_context_create(nullptr);
+        if (MatchContext)
+            if (pcre2_jit_stack* stack = MainJitStack()) pcre2_jit_stack_assign(MatchContext, nullptr, stack);
+    }
     if (!Match || !MatchContext) return Fail(-6);
-    if (pcre2_jit_stack* stack = MainJitStack()) pcre2_jit_stack_assign(MatchContext, nullptr, stack);
-    pcre2_set_callout(MatchContext, RunCallout, this);
+    pcre2_set_callout(MatchContext, Regex->HasCallouts ? RunCallout : nullptr, this);
     return true;
 }
 
@@ -123,6 +156,39 @@ int RegexCall::Execute(size_t offset, uint32_t options) {
 
 void RegexCall::AssignGroups(const std::wstring& baseName, bool local, const PCRE2_SIZE* offsets, uint32_t groupsSet) {
     const bool positions = Regex->PositionMode;
+    const uint32_t groups = Regex->CaptureCount;
+    static auto* cache = new GroupVarCache;
+    ScriptFunc* func = CurrentThread().ActiveFunc;
+    const bool cached = g_callDepth == 1 && cache->Regex.get() == Regex.get() && cache->Local == local &&
+                        cache->Func == func && cache->BaseName == baseName;
+    if (!cached) {
+        std::vector<ScriptVar*> vars;
+        for (uint32_t n = 1; n <= groups; ++n) {
+            const std::wstring& groupName = Regex->GroupNames[n];
+            const std::wstring suffix = groupName.empty() ? std::to_wstring(n) : groupName;
+            if (positions) {
+                vars.push_back(GroupVar(baseName + L"Pos" + suffix, local));
+                vars.push_back(GroupVar(baseName + L"Len" + suffix, local));
+            } else {
+                vars.push_back(GroupVar(baseName + suffix, local));
+            }
+        }
+        if (g_callDepth == 1) {
+            cache->Regex = Regex;
+            cache->BaseName = baseName;
+            cache->Local = local;
+            cache->Func = func;
+            cache->Vars = vars;
+        } else {
+            AssignGroupVars(vars, offsets, groupsSet);
+            return;
+        }
+    }
+    AssignGroupVars(cache->Vars, offsets, groupsSet);
+}
+
+void RegexCall::AssignGroupVars(const std::vector<ScriptVar*>& vars, const PCRE2_SIZE* offsets, uint32_t groupsSet) {
+    const bool positions = Regex->PositionMode;
     std::vector<const std::wstring*> takenNames;  // named groups that took part (J)
     for (uint32_t n = 1; n <= Regex->CaptureCount; ++n) {
         const std::wstring& groupName = Regex->GroupNames[n];
@@ -134,19 +200,26 @@ void RegexCall::AssignGroups(const std::wstring& baseName, bool local, const PCR
             if (skip) continue;
             if (took) takenNames.push_back(&groupName);
         }
-        const std::wstring suffix = groupName.empty() ? std::to_wstring(n) : groupName;
         const size_t from = took ? offsets[2 * n] : 0, to = took ? offsets[2 * n + 1] : 0;
         if (positions) {
-            ScriptVar* pos = GroupVar(baseName + L"Pos" + suffix, local);
-            ScriptVar* len = GroupVar(baseName + L"Len" + suffix, local);
+            ScriptVar* pos = vars[2 * (n - 1)];
+            ScriptVar* len = vars[2 * (n - 1) + 1];
             const size_t start = took ? Subject->CharOffset(from) : 0;
             const size_t end = took ? Subject->CharOffset(to) : 0;
             if (pos) (void)pos->AssignInteger(took ? int64_t(start) + 1 : 0);
             if (len) (void)len->AssignInteger(took && end > start ? int64_t(end - start) : 0);
-        } else if (ScriptVar* var = GroupVar(baseName + suffix, local)) {
-            SetVarText(*var, took ? Subject->Text(from, to) : std::wstring());
+        } else if (ScriptVar* var = vars[n - 1]) {
+            if (!took) (void)var->AssignText();
+            else SetGroupText(*var, from, to);
         }
     }
+}
+
+void RegexCall::SetGroupText(ScriptVar& var, size_t from, size_t to) {
+    // Straight from the UTF-16 subject: no conversion back from UTF-8.
+    const size_t start = Subject->CharOffset(from);
+    const size_t end = Subject->CharOffset(to);
+    (void)var.AssignText(Text + start, ptrdiff_t(end > start ? end - start : 0));
 }
 
 // ---- Callouts ----
@@ -266,7 +339,8 @@ void RegExMatchRoutine(ExprToken& result, ExprToken* params[], int paramCount) {
     }
     if (output) {
         if (call.Regex->PositionMode) (void)output->AssignInteger(matched ? int64_t(matchEnd - matchStart) : 0);
-        else SetVarText(*output, matched ? call.Subject->Text(offsets[0], offsets[1]) : std::wstring());
+        else if (matched) (void)output->AssignText(call.Text + matchStart, ptrdiff_t(matchEnd - matchStart));
+        else (void)output->AssignText();
         if (call.Regex->CaptureCount)
             call.AssignGroups(VarName(output), output->IsLocal != 0, offsets, matched ? uint32_t(rc) : 0);
     }

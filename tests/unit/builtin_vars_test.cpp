@@ -314,4 +314,28 @@ TEST(BuiltInVarGetters, AddressesBeyondTheLastAreZero) {
     }
 }
 
+size_t GetRegisteredForTest(wchar_t* buffer, const wchar_t*) {
+    if (buffer) std::wmemcpy(buffer, L"mine", 5);
+    return 4;
+}
+
+// A module that owns a value registers its variable; a name registered again (a placeholder
+// answered until its owner exists) takes the new getter, and the lookup stays case-blind.
+TEST(BuiltInVarRegistration, registered_rows_are_found_and_replace_earlier_getters) {
+    EXPECT_EQ(LookupBuiltInVar(L"A_ZrbTestOnlyVar", 16).Kind, KindNormal);
+    static const BuiltInVarRow rows[] = {{L"A_ZrbTestOnlyVar", GetRegisteredForTest}};
+    RegisterBuiltInVars(rows);
+    const BuiltInVarInfo found = LookupBuiltInVar(L"a_zrbtestonlyvar", 16);
+    EXPECT_EQ(found.Kind, KindBuiltIn);
+    EXPECT_EQ(found.Getter, &GetRegisteredForTest);
+
+    const BuiltInGetter before = LookupBuiltInVar(L"A_ThisMenu", 10).Getter;
+    static const BuiltInVarRow replacement[] = {{L"A_ThisMenu", GetRegisteredForTest}};
+    RegisterBuiltInVars(replacement);
+    EXPECT_EQ(LookupBuiltInVar(L"A_ThisMenu", 10).Getter, &GetRegisteredForTest);
+    static const BuiltInVarRow restore[] = {{L"A_ThisMenu", before}};
+    RegisterBuiltInVars(restore);
+    EXPECT_EQ(LookupBuiltInVar(L"A_ThisMenu", 10).Getter, before);
+}
+
 }  // namespace
