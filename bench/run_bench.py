@@ -28,7 +28,7 @@ WORKLOADS = {
     "func_call": 300_000,
     "string_ops": 300_000,
     "legacy_commands": 200_000,
-    "object_keys": 100_000,  # keys inserted, looked up and deleted; records built and walked
+    "object_keys": 25_000,   # keys inserted, looked up and deleted, records built and walked (x4 for Zorbin and Python)
     "regex_text": 17_000,    # lines of about 60 characters: a 1 MB text
 }
 ENGINES = ("zorbin", "jscript", "vbscript", "python")
