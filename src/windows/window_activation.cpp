@@ -2,7 +2,7 @@
 
 #include "events/message_pump.h"
 #include "events/scheduler.h"
-#include "input/hook_decide.h"
+#include "input/event_markers.h"
 #include "windows/activation_settings.h"
 #include "windows/window_search.h"
 
