@@ -7,7 +7,7 @@ iteration count as its first parameter. Every engine runs every workload several
 table shows the cost per iteration (the difference of the median wall times of 2N and N
 iterations, divided by N) and Zorbin's cost as a ratio of each peer's.
 
-    ./zorbin bench [--runs N] [--scale F] [--json FILE|-]
+    ./zorbin bench [--runs N] [--scale F] [--json FILE|-] [--only files]
 """
 import argparse
 import json
@@ -19,6 +19,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from dllcall_bench import dllcall_report, measure_dllcall
+from files_bench import measure_files, print_file_figures
 from hotkeys import measure_hotkeys, report as hotkeys_report
 from idle import measure_idle
 from send_bench import measure_hotstrings, measure_send, print_send_figures
@@ -149,6 +151,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--json", default="", help="also write the figures as JSON to FILE (- for stdout)")
+    parser.add_argument("--only", choices=["files"], help="run only that group of measurements")
     opts = parser.parse_args()
     bench = Bench(Path(opts.root).resolve(), opts.runs)
     # One Wine server for the whole run: a cold server start costs more than most workloads, and
@@ -156,6 +159,10 @@ def main():
     # the user's); it ends by itself a few seconds after its last program.
     subprocess.Popen(["wineserver", "-f", "-p5"], env=bench.env, stdout=subprocess.DEVNULL,
                      stderr=subprocess.DEVNULL, start_new_session=True)
+    if opts.only == "files":
+        startup = {e: bench.median(bench.command(e, "startup", "0"))[0] for e in ("zorbin", "python")}
+        print_file_figures(measure_files(bench, startup))
+        return 0
     return measure(bench, opts)
 
 
@@ -203,8 +210,10 @@ def measure(bench, opts):
     figures["memory"] = {"empty_script_kb": empty_rss, "big_string_chars": out,
                          "big_string_extra_kb": rss - empty_rss}
 
+    figures["files"] = measure_files(bench, startup)
     figures["idle"] = measure_idle(bench)
     figures["window_search"] = measure_window_search(bench, opts)
+    figures["dllcall"] = measure_dllcall(bench, opts.scale)
     figures["send"] = measure_send(bench)
     figures["hotstrings"] = measure_hotstrings(bench)
     figures["hotkeys"] = measure_hotkeys(bench, max(20, int(200 * opts.scale)))
@@ -230,6 +239,9 @@ def measure(bench, opts):
     if w:
         print(f"WinExist by title among {w['windows']} top-level windows: {w['zorbin_us']:.1f} us per call; "
               f"native EnumWindows + GetWindowText loop {w['native_us']:.1f} us ({w['ratio']:.2f}x)")
+    if figures["dllcall"]:
+        print(dllcall_report(figures["dllcall"]))
+    print_file_figures(figures["files"])
     print_send_figures(figures["send"], figures["hotstrings"])
     if figures["hotkeys"]:
         print(hotkeys_report(figures["hotkeys"]))

@@ -1,3 +1,5 @@
+#include "clipboard/clipboard.h"
+#include "input/mouse_actions.h"
 #include "app/startup.h"
 
 #include <shellapi.h>
@@ -153,6 +155,8 @@ int ProgramMain(HINSTANCE instance) {
     ResetThreadDefaults(Script().LegacyDialect);
     InstallObjectModel();
     InstallRegexFunctions();
+    RegisterClipboard();
+    InstallMouseActions();
     RegisterBuiltInVariables();
 
     if (LoadScript() < 0) EndProcess(2);

@@ -53,6 +53,9 @@
     X(GuiVarInUse, L"The same variable cannot be used for more than one control.")                       \
     X(GuiNoSubroutineForType, L"This control type should not have an associated subroutine.")            \
     X(GuiInvalidOwner, L"Invalid or nonexistent owner window.")                                          \
+    X(GuiTooManyTabControls, L"Too many tab controls.")                                                 \
+    X(GuiTabNameMissing, L"Tab name doesn't exist yet.")                                               \
+    X(GuiTooManyFonts, L"Too many fonts.")                                                               \
     /* Windows and controls */                                                                           \
     X(InvalidMouseButton, L"Invalid mouse button")                                                       \
     X(JumpIntoBlock, L"A Goto/Gosub must not jump into a block that doesn't enclose it.")               \
@@ -130,9 +133,9 @@
     /* Commands not available yet */                                                                     \
     X(NotAvailableSuffix, L" is not available yet.") /* after a command's or function's name */          \
     X(UnnamedLine, L"This line") /* stands for the name of a line that has none */                      \
-    X(ClipboardAllNotAvailable, L"Copying ClipboardAll needs the clipboard, which is not available yet.") \
     /* Clipboard, window groups */                                                                       \
     X(ClipboardOpenFailed, L"Can't open clipboard for reading.")                                         \
+    X(ClipboardWriteFailed, L"Can't open clipboard for writing.")                                        \
     X(GroupNameTooLong, L"Group name too long.")                                                         \
     X(IllegalGroupName, L"Illegal group name.")                                                          \
     /* Dialogs */                                                                                        \
@@ -171,6 +174,7 @@
     /* the offset in characters after the options, the library's message) */                             \
     X(RegexCompileError, L"Compile error %d at offset %d: %s")                                           \
     X(RegexUnknownCalloutFunction, L"unknown callout function")                                          \
+    X(DllCallNeedsCapacity, L"This DllCall requires a prior VarSetCapacity. The program is now unstable and will exit.") \
     X(ErrorClosingLoad, L"The program will exit.")                                                       \
     X(ErrorClosingReload, L"The script was not reloaded; the old version will remain in effect.")
 

@@ -17,6 +17,7 @@
 #include "names/scopes.h"
 #include "loader/script_line.h"
 #include "values/builtin_vars.h"
+#include "values/clipboard_access.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
 
@@ -132,7 +133,7 @@ ExecResult AssignCommand(ScriptLine* line) {
     const bool autoTrim = CurrentThread().AutoTrim != 0;
     if (ScriptVar* source = SoleReferenceVar(value)) {
         ScriptVar* target = source->Resolved();
-        if (target->Kind == KindClipboardAll) return ReportThreadError(line, Msg::ClipboardAllNotAvailable);
+        if (target->Kind == KindClipboardAll) return AssignClipboardAll(*out);
         if (target->Attributes & FlagClipImage) return out->AssignVar(*source);
         if (target->Kind == KindNormal && (!autoTrim || (target->Attributes & FlagTextStale)))
             return out->AssignVar(*source);
@@ -160,7 +161,7 @@ ExecResult AssignExprCommand(ScriptLine* line) {
     if (const int64_t* literal = ArgLiteral(line, 1)) return out->AssignInteger(*literal);
     ScriptVar* source = value.Kind != PlainTextArg ? ArgVariable(1) : SoleReferenceVar(value);
     if (source) {
-        if (source->Resolved()->Kind == KindClipboardAll) return ReportThreadError(line, Msg::ClipboardAllNotAvailable);
+        if (source->Resolved()->Kind == KindClipboardAll) return AssignClipboardAll(*out);
         return out->AssignVar(*source);
     }
     return out->AssignText(ArgText(1), ptrdiff_t(ArgLength(line, 1)));

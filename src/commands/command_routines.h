@@ -150,6 +150,8 @@ ExecResult FileAppendCommand(ScriptLine* line);
 
 // file_system_commands.cpp: files and folders deleted, copied, moved, created, inspected.
 ExecResult FileDeleteCommand(ScriptLine* line);
+ExecResult FileInstallCommand(ScriptLine* line);
+ExecResult FileRecycleEmptyCommand(ScriptLine* line);
 ExecResult FileRecycleCommand(ScriptLine* line);
 ExecResult FileCopyCommand(ScriptLine* line);
 ExecResult FileMoveCommand(ScriptLine* line);
@@ -250,3 +252,23 @@ ExecResult BlockInputCommand(ScriptLine* line);
 ExecResult SetCapslockStateCommand(ScriptLine* line);
 ExecResult SetNumlockStateCommand(ScriptLine* line);
 ExecResult SetScrollLockStateCommand(ScriptLine* line);
+
+// wait_commands.cpp: waiting for the clipboard and for keys, and a key's state as text.
+ExecResult ClipWaitCommand(ScriptLine* line);
+ExecResult KeyWaitCommand(ScriptLine* line);
+ExecResult GetKeyStateCommand(ScriptLine* line);
+
+// mouse_commands.cpp: moving and clicking the mouse, and where it is.
+ExecResult MouseMoveCommand(ScriptLine* line);
+ExecResult MouseClickCommand(ScriptLine* line);
+ExecResult MouseClickDragCommand(ScriptLine* line);
+ExecResult ClickCommand(ScriptLine* line);
+ExecResult MouseGetPosCommand(ScriptLine* line);
+
+// input_command.cpp: collecting what the user types.
+ExecResult InputCommand(ScriptLine* line);
+
+// pixel_commands.cpp: reading the screen's pixels.
+ExecResult PixelGetColorCommand(ScriptLine* line);
+ExecResult PixelSearchCommand(ScriptLine* line);
+ExecResult ImageSearchCommand(ScriptLine* line);

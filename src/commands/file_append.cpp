@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/replace_file.h"
 #include "commands/text_stream.h"
 #include "core/error_report.h"
 #include "base/std_streams.h"
@@ -24,15 +25,6 @@
 #include "values/script_var.h"
 
 namespace {
-
-bool WriteAll(HANDLE file, const void* data, DWORD bytes) {
-    DWORD written = 0;
-    return WriteFile(file, data, bytes, &written, nullptr) && written == bytes;
-}
-
-HANDLE CreateNewFile(const wchar_t* name) {
-    return CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
 
 // Of the formats that carry the same content in several forms (text 1/7/13, device-
 // independent bitmaps 8/17, metafiles 14/3) only the first enumerated one is saved.
@@ -49,52 +41,42 @@ int FormatGroup(UINT format) {
 // zero format number.
 ExecResult SaveClipboardToFile(ScriptLine* line, const wchar_t* name) {
     if (!OpenClipboard(nullptr)) return ReportLineError(line, Msg::ClipboardOpenFailed);
-    SetErrorLevel(true);
-    HANDLE file = CreateNewFile(name);
-    if (file == INVALID_HANDLE_VALUE) {
-        CloseClipboard();
-        return ExecResult::Ok;
-    }
-    bool groupSeen[4] = {};
-    bool writeFailed = false;
-    UINT format = 0;
-    SetLastError(ERROR_SUCCESS);
-    while ((format = EnumClipboardFormats(format)) != 0) {
-        const int group = FormatGroup(format);
-        if (group) {
-            if (groupSeen[group]) continue;
-            groupSeen[group] = true;
-        }
-        HANDLE data = GetClipboardData(format);
-        if (!data) continue;
-        const SIZE_T size = GlobalSize(data);
-        void* block = size ? GlobalLock(data) : nullptr;
-        if (!block) continue;
-        const uint32_t header[2] = {format, uint32_t(size)};
-        writeFailed = !WriteAll(file, header, sizeof(header)) || !WriteAll(file, block, DWORD(size));
-        GlobalUnlock(data);
-        if (writeFailed) break;
+    // The file is replaced whole or not at all: an image cut short by a failed write or
+    // an enumeration that stopped never takes the old file's place.
+    const bool saved = ReplaceFileContents(name, [](HANDLE file) {
+        bool groupSeen[4] = {};
+        UINT format = 0;
         SetLastError(ERROR_SUCCESS);
-    }
-    const bool enumeratedAll = !writeFailed && GetLastError() == ERROR_SUCCESS;
-    CloseClipboard();
-    if (enumeratedAll) {
+        while ((format = EnumClipboardFormats(format)) != 0) {
+            const int group = FormatGroup(format);
+            if (group) {
+                if (groupSeen[group]) continue;
+                groupSeen[group] = true;
+            }
+            HANDLE data = GetClipboardData(format);
+            if (!data) continue;
+            const SIZE_T size = GlobalSize(data);
+            void* block = size ? GlobalLock(data) : nullptr;
+            if (!block) continue;
+            const uint32_t header[2] = {format, uint32_t(size)};
+            const bool written = WriteAllBytes(file, header, sizeof(header)) && WriteAllBytes(file, block, size);
+            GlobalUnlock(data);
+            if (!written) return false;
+            SetLastError(ERROR_SUCCESS);
+        }
+        if (GetLastError() != ERROR_SUCCESS) return false;
         const uint32_t end = 0;
-        if (WriteAll(file, &end, sizeof(end))) SetErrorLevel(false);
-    }
-    CloseHandle(file);
+        return WriteAllBytes(file, &end, sizeof(end));
+    });
+    CloseClipboard();
+    SetErrorLevel(!saved);
     return ExecResult::Ok;
 }
 
 ExecResult WriteClipImage(ScriptVar& image, const wchar_t* name) {
-    HANDLE file = CreateNewFile(name);
-    if (file == INVALID_HANDLE_VALUE) {
-        SetErrorLevel(true);
-        return ExecResult::Ok;
-    }
     ScriptVar* target = image.Resolved();
-    SetErrorLevel(!WriteAll(file, target->Contents, target->ByteLength));
-    CloseHandle(file);
+    SetErrorLevel(!ReplaceFileContents(
+        name, [&](HANDLE file) { return WriteAllBytes(file, target->Contents, target->ByteLength); }));
     return ExecResult::Ok;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_attributes.h"
 #include "core/script_context.h"
 #include "events/thread_state.h"
 #include "exec/loop_items.h"
@@ -193,21 +194,6 @@ int64_t WalkPattern(const std::wstring& pattern, int mode, bool recurse, Action 
     return failures;
 }
 
-void AttributeLetters(DWORD attributes, wchar_t* text) {
-    static constexpr struct {
-        DWORD Bit;
-        wchar_t Letter;
-    } Letters[] = {
-        {FILE_ATTRIBUTE_READONLY, L'R'}, {FILE_ATTRIBUTE_ARCHIVE, L'A'},   {FILE_ATTRIBUTE_SYSTEM, L'S'},
-        {FILE_ATTRIBUTE_HIDDEN, L'H'},   {FILE_ATTRIBUTE_NORMAL, L'N'},    {FILE_ATTRIBUTE_DIRECTORY, L'D'},
-        {FILE_ATTRIBUTE_OFFLINE, L'O'},  {FILE_ATTRIBUTE_COMPRESSED, L'C'}, {FILE_ATTRIBUTE_TEMPORARY, L'T'},
-    };
-    size_t n = 0;
-    for (const auto& l : Letters)
-        if (attributes & l.Bit) text[n++] = l.Letter;
-    text[n] = 0;
-}
-
 DWORD AttributeBit(wchar_t letter) {
     switch (letter | 0x20) {
     case L'r': return FILE_ATTRIBUTE_READONLY;
@@ -261,6 +247,20 @@ ExecResult FileDeleteCommand(ScriptLine* line) {
 ExecResult FileRecycleCommand(ScriptLine* line) {
     const std::wstring path = *ArgText(0) ? FullPathOf(ArgText(0)) : L"";
     SetErrorLevel(path.empty() || !ShellOperation(FO_DELETE, path, L"", FOF_ALLOWUNDO));
+    return ExecResult::Ok;
+}
+
+ExecResult FileRecycleEmptyCommand(ScriptLine* line) {
+    // Looked up by name: the program still starts on a system whose shell lacks it.
+    using EmptyBinFn = HRESULT(WINAPI*)(HWND, const wchar_t*, DWORD);
+    static const auto emptyBin = [] {
+        HMODULE shell = LoadLibraryW(L"shell32.dll");
+        return shell ? reinterpret_cast<EmptyBinFn>(reinterpret_cast<void*>(GetProcAddress(shell, "SHEmptyRecycleBinW")))
+                     : nullptr;
+    }();
+    const wchar_t* drive = ArgText(0);
+    SetErrorLevel(!emptyBin || FAILED(emptyBin(nullptr, *drive ? drive : nullptr,
+                                                SHERB_NOCONFIRMATION | SHERB_NOPROGRESSUI | SHERB_NOSOUND)));
     return ExecResult::Ok;
 }
 
@@ -354,8 +354,8 @@ ExecResult FileGetAttribCommand(ScriptLine* line) {
         SetErrorLevel(true);
         return ExecResult::Ok;
     }
-    wchar_t text[16];
-    AttributeLetters(attributes, text);
+    wchar_t text[FileAttributeLettersMax + 1];
+    FileAttributeLetters(attributes, text);
     if (out) ZRB_TRY(out->AssignText(text));
     SetErrorLevel(false);
     return ExecResult::Ok;

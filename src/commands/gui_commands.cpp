@@ -9,6 +9,7 @@
 #include "events/thread_state.h"
 #include "exec/prepare_args.h"
 #include "gui/gui_windows.h"
+#include "gui/list_views.h"
 #include "names/scopes.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
@@ -82,7 +83,8 @@ ExecResult GuiCommand(ScriptLine* line) {
         if (Is(sub, L"Submit") || Is(sub, L"Cancel") || Is(sub, L"Hide") || Is(sub, L"Minimize") ||
             Is(sub, L"Maximize") || Is(sub, L"Restore") || Is(sub, L"Flash"))
             return ExecResult::Ok;
-        window = EnsureGuiWindow(line, index);
+        // Window options come before the window is made, so that an owner can be given.
+        window = EnsureGuiWindow(line, index, !isOptions);
         if (!window) return ExecResult::Fail;
     }
 
@@ -111,9 +113,13 @@ ExecResult GuiCommand(ScriptLine* line) {
         return GuiSetFont(line, *window, p2, p3);
     } else if (Is(sub, L"Color")) {
         GuiSetColor(*window, p2, p3);
+    } else if (Is(sub, L"Tab")) {
+        return GuiSelectTab(line, *window, p2, p3, p4);
+    } else if (Is(sub, L"ListView") || Is(sub, L"TreeView")) {
+        (void)ChooseDefaultListControl(*window, GuiFindControl(*window, p2),
+                                       Is(sub, L"ListView") ? GuiControlType::ListView : GuiControlType::TreeView);
     }
-    // Menu bars, tab pages and the default list and tree views come with the controls
-    // that need them.
+    // Menu bars and the default list and tree views come with the controls that need them.
     return ExecResult::Ok;
 }
 
@@ -156,8 +162,14 @@ ExecResult GuiControlCommand(ScriptLine* line) {
     } else if (Is(sub, L"Focus")) SetFocus(hwnd);
     else if (IsWithFlag(sub, L"Enable", invert)) EnableWindow(hwnd, !invert);
     else if (IsWithFlag(sub, L"Disable", invert)) EnableWindow(hwnd, invert);
-    else if (IsWithFlag(sub, L"Show", invert)) ShowWindow(hwnd, invert ? SW_HIDE : SW_SHOWNOACTIVATE);
-    else if (IsWithFlag(sub, L"Hide", invert)) ShowWindow(hwnd, invert ? SW_SHOWNOACTIVATE : SW_HIDE);
+    else if (IsWithFlag(sub, L"Show", invert) || IsWithFlag(sub, L"Hide", invert)) {
+        GuiControlRec& rec = window->controls[size_t(control)];
+        const bool show = Is(sub, L"Show") || Is(sub, L"Show1") || Is(sub, L"Hide0");
+        rec.hiddenByScript = !show;
+        // A control on a page that is not selected appears when its page does.
+        if (!show || !GuiControlOnHiddenPage(*window, rec)) ShowWindow(hwnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+        if (rec.type == GuiControlType::Tab) GuiShowTabPages(*window, rec.tabPage);
+    }
     else if (Is(sub, L"Choose")) ok = GuiControlChoose(*window, control, value, false);
     else if (Is(sub, L"ChooseString")) ok = GuiControlChoose(*window, control, value, true);
     else if (Is(sub, L"Font")) {

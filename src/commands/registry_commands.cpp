@@ -202,6 +202,16 @@ void SetIniErrorLevel(bool failed) {
     if (!Script().LegacyDialect) SetErrorLevel(failed);
 }
 
+// The system's lists of names or of "key=value" lines end each item with a terminator and
+// the list with a second one; the script sees the items joined by line feeds.
+size_t JoinProfileList(wchar_t* list, size_t length) {
+    size_t end = length;
+    while (end > 0 && list[end - 1] == L'\0') --end;
+    for (size_t i = 0; i < end; ++i)
+        if (list[i] == L'\0') list[i] = L'\n';
+    return end;
+}
+
 }  // namespace
 
 ExecResult RegReadCommand(ScriptLine* line) {
@@ -261,12 +271,26 @@ ExecResult IniReadCommand(ScriptLine* line) {
     const std::wstring file = AbsoluteIniName(ArgText(1));
     const std::wstring section = ArgText(2);
     const std::wstring key = ArgText(3);
+    std::vector<wchar_t> buffer(65536, 0);
+    const DWORD room = DWORD(buffer.size());
+    // Without a key: the section's "key=value" lines; without a section too: the names
+    // of the file's sections. A missing file or section gives the empty text.
+    if (line->ArgCount < 4) {
+        DWORD length = 0;
+        if (!file.empty()) {
+            length = line->ArgCount < 3 ? GetPrivateProfileSectionNamesW(buffer.data(), room, file.c_str())
+                                        : GetPrivateProfileSectionW(section.c_str(), buffer.data(), room, file.c_str());
+        }
+        if (length >= room - 1) length = room - 2;  // a list cut at the buffer's end
+        const size_t joined = JoinProfileList(buffer.data(), length);
+        if (out) ZRB_TRY(out->AssignText(buffer.data(), ptrdiff_t(joined)));
+        return ExecResult::Ok;
+    }
     std::wstring fallback = ArgText(4);
     if (fallback.empty()) fallback = L"ERROR";
-    std::vector<wchar_t> buffer(65536, 0);
     DWORD length = file.empty() ? 0
                                 : GetPrivateProfileStringW(section.c_str(), key.c_str(), fallback.c_str(), buffer.data(),
-                                                           DWORD(buffer.size()), file.c_str());
+                                                           room, file.c_str());
     const wchar_t* text = file.empty() ? fallback.c_str() : buffer.data();
     if (file.empty()) length = DWORD(fallback.size());
     if (out) ZRB_TRY(out->AssignText(text, ptrdiff_t(length)));

@@ -43,7 +43,25 @@ uint32_t SystemCodePage() {
 
 // ---- TextStream ----
 
-TextStream::~TextStream() { std::free(buffer_); }
+TextStream::~TextStream() {
+    std::free(buffer_);
+    std::free(byteTable_);
+}
+
+void TextStream::BuildByteTable() {
+    std::free(byteTable_);
+    byteTable_ = nullptr;
+    CPINFO info;
+    if (codePage_ == CodePageUtf8 || codePage_ == CodePageUtf16 || !GetCPInfo(codePage_, &info) || info.MaxCharSize != 1)
+        return;
+    byteTable_ = static_cast<wchar_t*>(std::malloc(256 * sizeof(wchar_t)));
+    if (!byteTable_) return;  // decoding goes through the system, one byte at a time
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        wchar_t unit[2];
+        byteTable_[b] = ToWide(codePage_, &byte, 1, unit, 2) == 1 ? unit[0] : ReplacementChar;
+    }
+}
 
 void TextStream::ResetState() {
     bufferLength_ = 0;
@@ -120,6 +138,7 @@ bool TextStream::SetUpEncoding(uint32_t codePage, uint32_t flags) {
             isDbcs_ = false;
             readPos_ = 3;
         }
+        BuildByteTable();
         if (mode == ModeRead) return true;
         if (Length() > 0) {
             if (mode == ModeAppend) {
@@ -132,6 +151,8 @@ bool TextStream::SetUpEncoding(uint32_t codePage, uint32_t flags) {
             return true;
         }
         GiveBackReadAhead();
+    } else {
+        BuildByteTable();
     }
     if (flags & MarkUtf8) {
         WriteBytes(Utf8Mark, sizeof(Utf8Mark));
@@ -139,6 +160,14 @@ bool TextStream::SetUpEncoding(uint32_t codePage, uint32_t flags) {
         WriteBytes(Utf16Mark, sizeof(Utf16Mark));
     }
     return true;
+}
+
+void TextStream::SetCodePage(uint32_t codePage) {
+    codePage &= ~CodePageNoMarkBit;
+    if (codePage == 0) codePage = SystemCodePage();
+    codePage_ = codePage;
+    isDbcs_ = IsDbcsCodePage(codePage);
+    BuildByteTable();
 }
 
 int TextStream::DecodeMultiByte(size_t bytes) {
@@ -181,6 +210,9 @@ int TextStream::ReadChar() {
             ++readPos_;
             return ReplacementChar;
         }
+    } else if (byteTable_) {
+        ++readPos_;
+        return byteTable_[lead];
     } else if (isDbcs_ && IsDBCSLeadByteEx(codePage_, lead)) {
         length = 2;
     }
@@ -188,11 +220,55 @@ int TextStream::ReadChar() {
     return DecodeMultiByte(length);
 }
 
+size_t TextStream::BulkUnits(wchar_t* out, size_t max, bool stopAtLineFeed) {
+    const bool crMatters = (flags_ & (TranslateCrlf | TranslateLoneCr)) != 0;
+    const uint8_t* p = buffer_ + readPos_;
+    size_t count = 0;
+    if (codePage_ == CodePageUtf16) {
+        size_t units = Unread() / 2;
+        if (units > max) units = max;
+        while (count < units) {
+            const wchar_t unit = wchar_t(p[0] | (p[1] << 8));
+            if (unit == L'\r' && crMatters) break;
+            out[count++] = unit;
+            p += 2;
+            if (unit == L'\n' && stopAtLineFeed) break;
+        }
+        readPos_ += count * 2;
+        return count;
+    }
+    size_t bytes = Unread();
+    if (bytes > max) bytes = max;
+    if (codePage_ == CodePageUtf8) {
+        while (count < bytes) {
+            const uint8_t b = p[count];
+            if (b >= 0x80 || (b == '\r' && crMatters)) break;
+            out[count++] = b;
+            if (b == '\n' && stopAtLineFeed) break;
+        }
+    } else if (byteTable_) {
+        while (count < bytes) {
+            const uint8_t b = p[count];
+            if (b == '\r' && crMatters) break;
+            out[count++] = byteTable_[b];
+            if (b == '\n' && stopAtLineFeed) break;
+        }
+    }
+    readPos_ += count;
+    return count;
+}
+
 size_t TextStream::ReadUnits(wchar_t* buffer, size_t max, bool stopAtLineFeed) {
     const bool translateCrlf = (flags_ & TranslateCrlf) != 0;
     const bool translateLoneCr = (flags_ & TranslateLoneCr) != 0;
     size_t count = 0;
     while (count < max) {
+        if (!pendingUnit_ && buffer_ && Unread() > 0) {
+            const size_t n = BulkUnits(buffer + count, max - count, stopAtLineFeed);
+            count += n;
+            if (n && stopAtLineFeed && buffer[count - 1] == L'\n') break;
+            if (count >= max) break;
+        }
         int unit = ReadChar();
         if (unit == EndOfStream) break;
         if (unit == L'\r' && (translateCrlf || translateLoneCr)) {

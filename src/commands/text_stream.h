@@ -78,6 +78,9 @@ public:
     bool AtEof();
 
     uint32_t CodePage() const { return codePage_; }
+    // Another code page from here on (0: the system's); what follows is decoded and
+    // written in it, whatever a byte-order mark said.
+    void SetCodePage(uint32_t codePage);
     uint32_t Flags() const { return flags_; }
 
 protected:
@@ -96,6 +99,9 @@ protected:
     wchar_t pendingUnit_ = 0;    // returned by the next read before anything else; 0 = none
     size_t readPos_ = 0;         // offset of the first unread byte in the buffer
     uint8_t* buffer_ = nullptr;
+    // For a code page whose characters are all one byte: each byte's unit (U+FFFD for a
+    // byte the code page leaves undefined), so that decoding needs no system call.
+    wchar_t* byteTable_ = nullptr;
 
 private:
     size_t Unread() const { return bufferLength_ - readPos_; }
@@ -104,6 +110,11 @@ private:
     void GiveBackReadAhead();
     int DecodeMultiByte(size_t bytes);
     size_t ReadUnits(wchar_t* buffer, size_t max, bool stopAtLineFeed);
+    // Decodes straight from the buffer whatever needs no look-ahead (ASCII in UTF-8, whole
+    // UTF-16 units, the bytes of a one-byte code page), stopping before a carriage return
+    // that a line-end flag may change and after a line feed when asked.
+    size_t BulkUnits(wchar_t* out, size_t max, bool stopAtLineFeed);
+    void BuildByteTable();
     size_t WriteTranslatedBytes(const uint8_t* bytes, size_t count);
 };
 

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "values/clipboard_access.h"
 #include "core/exit.h"
 #include "core/script_context.h"
 #include "events/message_monitors.h"
@@ -23,6 +24,7 @@ namespace {
 bool g_noBlock = false;  // a NoBlock pump is running: nested pumps only peek
 int g_pumpNesting = 0;
 bool g_clipboardThreadRunning = false;
+DialogKeyFilter g_dialogKeyFilter = nullptr;
 
 struct LauncherEntry {
     UINT Message;
@@ -79,7 +81,22 @@ bool OfferToForegroundDialog(MSG& msg) {
     return handled;
 }
 
+bool OfferToDialogKeyFilter(MSG& msg) {
+    if (!g_dialogKeyFilter || msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
+    ThreadState& thread = CurrentThread();
+    const uint8_t savedDispatching = thread.DispatchingMessage;
+    const uint32_t savedMsg = thread.DispatchedMsg;
+    thread.DispatchingMessage = 1;
+    thread.DispatchedMsg = msg.message;
+    const bool handled = g_dialogKeyFilter(msg);
+    ThreadState& after = CurrentThread();
+    after.DispatchingMessage = savedDispatching;
+    after.DispatchedMsg = savedMsg;
+    return handled;
+}
+
 void DispatchNormally(MSG& msg) {
+    ReleaseClipboardRead();
     HWND main = MainWindow();
     if (main && MainAccelerators() && TranslateAcceleratorW(main, MainAccelerators(), &msg)) return;
     ThreadState& thread = CurrentThread();
@@ -122,6 +139,8 @@ bool LaunchForMessage(const MSG& msg) {
 
 }  // namespace
 
+
+void SetDialogKeyFilter(DialogKeyFilter filter) { g_dialogKeyFilter = filter; }
 
 void SetEventLauncher(UINT message, EventLauncher launcher) {
     for (int i = 0; i < g_launcherCount; ++i) {
@@ -228,6 +247,8 @@ bool MessagePump(int durationMs, PumpMode mode) {
             LRESULT ignored = 0;
             if (RunMessageMonitor(msg.hwnd, msg.message, msg.wParam, msg.lParam, &msg, &ignored)) continue;
         }
+
+        if (OfferToDialogKeyFilter(msg)) continue;
 
         if (IsEventMessage(msg)) {
             if (LaunchForMessage(msg)) {

@@ -30,6 +30,12 @@ bool MessagePump(int durationMs, PumpMode mode);
 using EventLauncher = bool (*)(const MSG& msg);
 void SetEventLauncher(UINT message, EventLauncher launcher);
 
+// The keyboard navigation of the script's own windows (Tab between controls, Enter for the
+// default button, Escape): offered each keyboard message before it is dispatched; true when
+// it handled the message. Registered by the GUI windows.
+using DialogKeyFilter = bool (*)(MSG& msg);
+void SetDialogKeyFilter(DialogKeyFilter filter);
+
 // Pumps now running a timed wait, one inside another.
 int PumpNesting();
 

@@ -7,6 +7,7 @@
 
 #include "exec/exec_vars.h"
 
+#include "base/file_attributes.h"
 #include "events/thread_state.h"
 #include "exec/loop_items.h"
 #include "exec/timestamps.h"
@@ -117,20 +118,8 @@ size_t GetLoopFileShortPath(wchar_t* buffer, const wchar_t*) {
 size_t GetLoopFileAttrib(wchar_t* buffer, const wchar_t*) {
     const FileLoopItem* item = CurrentThread().LoopFile;
     if (!item) return PutText(buffer, L"");
-    struct Letter {
-        DWORD Bit;
-        wchar_t Char;
-    };
-    static constexpr Letter Letters[] = {
-        {FILE_ATTRIBUTE_READONLY, L'R'}, {FILE_ATTRIBUTE_ARCHIVE, L'A'},   {FILE_ATTRIBUTE_SYSTEM, L'S'},
-        {FILE_ATTRIBUTE_HIDDEN, L'H'},   {FILE_ATTRIBUTE_NORMAL, L'N'},    {FILE_ATTRIBUTE_DIRECTORY, L'D'},
-        {FILE_ATTRIBUTE_OFFLINE, L'O'},  {FILE_ATTRIBUTE_COMPRESSED, L'C'}, {FILE_ATTRIBUTE_TEMPORARY, L'T'},
-    };
-    wchar_t text[sizeof(Letters) / sizeof(Letters[0]) + 1];
-    size_t length = 0;
-    for (const Letter& letter : Letters)
-        if (item->dwFileAttributes & letter.Bit) text[length++] = letter.Char;
-    text[length] = L'\0';
+    wchar_t text[FileAttributeLettersMax + 1];
+    FileAttributeLetters(item->dwFileAttributes, text);
     return PutText(buffer, text);
 }
 

@@ -18,6 +18,7 @@
 #include "names/labels.h"
 #include "loader/script_line.h"
 #include "values/number_text.h"
+#include "values/clipboard_access.h"
 #include "values/script_var.h"
 
 namespace {
@@ -139,6 +140,7 @@ ExecResult ExecuteLines(ScriptLine* start, ExecMode mode, ExprToken* holder, Scr
             now = GetTickCount();
         }
 
+        ReleaseClipboardRead();  // a read of the previous line must not keep the clipboard
         const CommandId id = line->Command;
         g_currentLine = line;
         if (thread->ListLinesOn) {

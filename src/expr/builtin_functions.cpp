@@ -1,6 +1,9 @@
 #include "expr/builtin_functions.h"
 #include "base/chars.h"
 
+#include "gui/list_functions.h"
+#include "native/dll_call.h"
+#include "objects/file_object.h"
 #include "objects/object_functions.h"
 #include "objects/regex.h"
 
@@ -8,10 +11,7 @@ namespace {
 
 constexpr uint32_t Unlimited = 10000;  // "any number": more than an expression can hold
 
-// One row per name. Rows pointing at BuiltInNotAvailable belong to modules not built yet
-// (regular expressions, native calls, objects, file objects, GUI list and tree views);
-// they are here so that the compiler checks their parameter counts from the start.
-// The terminating row has no name.
+// One row per name; the terminating row has no name.
 constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"StrLen", BuiltInStrLen, 1, 1},
     {L"SubStr", BuiltInSubStr, 2, 3},
@@ -30,7 +30,7 @@ constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"NumPut", BuiltInNumPut, 2, 4},
     {L"IsLabel", BuiltInIsLabel, 1, 1},
     {L"IsFunc", BuiltInIsFunc, 1, 1},
-    {L"DllCall", BuiltInNotAvailable, 1, Unlimited},
+    {L"DllCall", BuiltInDllCall, 1, Unlimited},
     {L"VarSetCapacity", BuiltInVarSetCapacity, 1, 3},
     {L"FileExist", BuiltInFileExist, 1, 1},
     {L"WinExist", BuiltInWinExistActive, 0, 4},  // the fourth letter tells the two apart
@@ -51,7 +51,7 @@ constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"Log", BuiltInSqrtLogLn, 1, 1},
     {L"Ln", BuiltInSqrtLogLn, 1, 1},
     {L"OnMessage", BuiltInOnMessage, 1, 3},
-    {L"RegisterCallback", BuiltInNotAvailable, 1, 4},
+    {L"RegisterCallback", BuiltInRegisterCallback, 1, 4},
     {L"IsObject", BuiltInIsObject, 1, Unlimited},
     {L"Object", BuiltInObject, 0, Unlimited},
     {L"ObjInsert", BuiltInObjMethod, 2, Unlimited + 1},
@@ -62,35 +62,35 @@ constexpr BuiltInFunctionInfo BuiltInFunctions[] = {
     {L"ObjGetCapacity", BuiltInObjMethod, 1, 2},
     {L"ObjSetCapacity", BuiltInObjMethod, 2, 3},
     {L"ObjGetAddress", BuiltInObjMethod, 2, 2},
-    {L"FileOpen", BuiltInNotAvailable, 2, 3},
-    {L"LV_GetNext", BuiltInNotAvailable, 0, 2},
-    {L"LV_GetCount", BuiltInNotAvailable, 0, 1},
-    {L"LV_Delete", BuiltInNotAvailable, 0, 1},
-    {L"LV_GetText", BuiltInNotAvailable, 2, 3},
-    {L"LV_Add", BuiltInNotAvailable, 0, Unlimited},
-    {L"LV_Insert", BuiltInNotAvailable, 1, Unlimited},
-    {L"LV_Modify", BuiltInNotAvailable, 2, Unlimited},
-    {L"LV_InsertCol", BuiltInNotAvailable, 1, 3},
-    {L"LV_ModifyCol", BuiltInNotAvailable, 0, 3},
-    {L"LV_DeleteCol", BuiltInNotAvailable, 1, 1},
-    {L"LV_SetImageList", BuiltInNotAvailable, 1, 2},
-    {L"TV_Add", BuiltInNotAvailable, 1, 3},
-    {L"TV_Modify", BuiltInNotAvailable, 1, 3},
-    {L"TV_Delete", BuiltInNotAvailable, 0, 1},
-    {L"TV_GetParent", BuiltInNotAvailable, 1, 1},
-    {L"TV_GetChild", BuiltInNotAvailable, 1, 1},
-    {L"TV_GetPrev", BuiltInNotAvailable, 1, 1},
-    {L"TV_GetCount", BuiltInNotAvailable, 0, 0},
-    {L"TV_GetSelection", BuiltInNotAvailable, 0, 0},
-    {L"TV_GetNext", BuiltInNotAvailable, 0, 2},
-    {L"TV_Get", BuiltInNotAvailable, 2, 2},
-    {L"TV_GetText", BuiltInNotAvailable, 2, 2},
-    {L"IL_Create", BuiltInNotAvailable, 0, 3},
-    {L"IL_Destroy", BuiltInNotAvailable, 1, 1},
-    {L"IL_Add", BuiltInNotAvailable, 2, 4},
-    {L"SB_SetText", BuiltInNotAvailable, 1, 3},
-    {L"SB_SetIcon", BuiltInNotAvailable, 1, 3},
-    {L"SB_SetParts", BuiltInNotAvailable, 0, 255},
+    {L"FileOpen", BuiltInFileOpen, 2, 3},
+    {L"LV_GetNext", BuiltInLvGet, 0, 2},  // the seventh letter tells the two apart
+    {L"LV_GetCount", BuiltInLvGet, 0, 1},
+    {L"LV_Delete", BuiltInLvDelete, 0, 1},
+    {L"LV_GetText", BuiltInLvGetText, 2, 3},
+    {L"LV_Add", BuiltInLvAddInsertModify, 0, Unlimited},  // the fourth letter tells the three apart
+    {L"LV_Insert", BuiltInLvAddInsertModify, 1, Unlimited},
+    {L"LV_Modify", BuiltInLvAddInsertModify, 2, Unlimited},
+    {L"LV_InsertCol", BuiltInLvColumn, 1, 3},  // the fourth letter tells the three apart
+    {L"LV_ModifyCol", BuiltInLvColumn, 0, 3},
+    {L"LV_DeleteCol", BuiltInLvColumn, 1, 1},
+    {L"LV_SetImageList", BuiltInLvSetImageList, 1, 2},
+    {L"TV_Add", BuiltInTvAddModifyDelete, 1, 3},  // the fourth letter tells the three apart
+    {L"TV_Modify", BuiltInTvAddModifyDelete, 1, 3},
+    {L"TV_Delete", BuiltInTvAddModifyDelete, 0, 1},
+    {L"TV_GetParent", BuiltInTvNavigate, 1, 1},  // the name after "TV_Get" tells the six apart
+    {L"TV_GetChild", BuiltInTvNavigate, 1, 1},
+    {L"TV_GetPrev", BuiltInTvNavigate, 1, 1},
+    {L"TV_GetCount", BuiltInTvNavigate, 0, 0},
+    {L"TV_GetSelection", BuiltInTvNavigate, 0, 0},
+    {L"TV_GetNext", BuiltInTvNavigate, 0, 2},
+    {L"TV_Get", BuiltInTvGet, 2, 2},  // the seventh letter tells TV_GetText apart
+    {L"TV_GetText", BuiltInTvGet, 2, 2},
+    {L"IL_Create", BuiltInIlCreate, 0, 3},
+    {L"IL_Destroy", BuiltInIlDestroy, 1, 1},
+    {L"IL_Add", BuiltInIlAdd, 2, 4},
+    {L"SB_SetText", BuiltInSbSet, 1, 3},  // the seventh letter tells the three apart
+    {L"SB_SetIcon", BuiltInSbSet, 1, 3},
+    {L"SB_SetParts", BuiltInSbSet, 0, 255},
     {nullptr, nullptr, 0, 0},
 };
 constexpr size_t BuiltInFunctionCount = sizeof(BuiltInFunctions) / sizeof(BuiltInFunctions[0]) - 1;

@@ -34,10 +34,6 @@ const BuiltInFunctionInfo* BuiltInFunctionRows(size_t* count);
 // ---- Routines ----
 // Several names share a routine; it tells them apart by the name in `result.Text`.
 
-// Rows whose routine belongs to a module not built yet: ErrorLevel becomes
-// "<name> is not available yet." and the result is empty.
-void BuiltInNotAvailable(ExprToken& result, ExprToken* params[], int paramCount);
-
 // Text (builtins_string.cpp).
 void BuiltInStrLen(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInSubStr(ExprToken& result, ExprToken* params[], int paramCount);
@@ -51,6 +47,14 @@ void BuiltInNumGet(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInNumPut(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInVarSetCapacity(ExprToken& result, ExprToken* params[], int paramCount);
 void BuiltInStrGetPut(ExprToken& result, ExprToken* params[], int paramCount);  // StrGet, StrPut
+// Whether `bytes` bytes from a plain address are committed memory that may be read (or
+// written): an address a script passes is checked with this before it is touched.
+bool MemoryAccessible(uint64_t address, uint64_t bytes, bool write);
+// Length in units (1 or 2 bytes) of the NUL-terminated text at `address`, or -1 when
+// readable memory ends before its terminator.
+int64_t TerminatedLength(uint64_t address, size_t unitBytes);
+// An unsigned 64-bit number from text (decimal or 0x-hexadecimal); a negative one wraps.
+uint64_t TextToUnsigned64(const wchar_t* text);
 
 // Keys (builtins_keys.cpp).
 void BuiltInGetKeyState(ExprToken& result, ExprToken* params[], int paramCount);

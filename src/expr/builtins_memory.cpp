@@ -35,18 +35,9 @@ uint64_t AccessibleRegionBytes(uint64_t address, bool write) {
     return uint64_t(reinterpret_cast<uintptr_t>(info.BaseAddress)) + info.RegionSize - address;
 }
 
-bool MemoryAccessible(uint64_t address, uint64_t bytes, bool write) {
-    uint64_t covered = 0;
-    while (covered < bytes) {
-        const uint64_t region = AccessibleRegionBytes(address + covered, write);
-        if (region == 0) return false;
-        covered += region;
-    }
-    return true;
-}
 
-// Length in units (1 or 2 bytes) of the NUL-terminated text at `address`, or -1 when
-// readable memory ends before its terminator.
+}  // namespace
+
 int64_t TerminatedLength(uint64_t address, size_t unitBytes) {
     uint64_t scanned = 0;  // bytes known readable and free of a terminator
     for (;;) {
@@ -68,6 +59,8 @@ int64_t TerminatedLength(uint64_t address, size_t unitBytes) {
         scanned = end;
     }
 }
+
+namespace {
 
 struct NumberType {
     uint32_t Size = 4;
@@ -136,7 +129,8 @@ bool TargetAccessible(const Target& target, uint32_t size, bool write) {
     return target.Valid && (target.Var || MemoryAccessible(target.Address, size, write));
 }
 
-// An unsigned 64-bit number from text (decimal or 0x-hexadecimal); a negative one wraps.
+}  // namespace
+
 uint64_t TextToUnsigned64(const wchar_t* text) {
     while (*text == L' ' || *text == L'\t') ++text;
     if (*text == L'-') return uint64_t(TextToInteger(text));
@@ -161,6 +155,8 @@ uint64_t TextToUnsigned64(const wchar_t* text) {
     }
     return value;
 }
+
+namespace {
 
 bool IsTextToken(const ExprToken& token) {
     if (token.Symbol == TokString || token.Symbol == TokRawOperand) return true;
@@ -356,6 +352,16 @@ void StrGet(ExprToken& result, ExprToken* params[], int paramCount) {
 }
 
 }  // namespace
+
+bool MemoryAccessible(uint64_t address, uint64_t bytes, bool write) {
+    uint64_t covered = 0;
+    while (covered < bytes) {
+        const uint64_t region = AccessibleRegionBytes(address + covered, write);
+        if (region == 0) return false;
+        covered += region;
+    }
+    return true;
+}
 
 void BuiltInNumGet(ExprToken& result, ExprToken* params[], int paramCount) {
     const NumberType type = ParseNumberType(params, paramCount, 2);

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <cwchar>
 
-#include "base/messages.h"
+#include "base/file_attributes.h"
 #include "expr/builtin_functions.h"
 #include "expr/token_helpers.h"
 #include "names/functions.h"
 #include "names/labels.h"
-#include "values/error_level.h"
 #include "values/script_var.h"
 
 namespace {
@@ -30,21 +29,6 @@ bool CanMonitor(const ScriptFunc* func) {
 }
 
 }  // namespace
-
-void BuiltInNotAvailable(ExprToken& result, ExprToken* params[], int paramCount) {
-    (void)params;
-    (void)paramCount;
-    const wchar_t* name = CalledName(result);
-    if (ScriptVar* errorLevel = ErrorLevelVar()) {
-        wchar_t message[MaxFunctionNameLength + 32];
-        const size_t length = wcsnlen(name ? name : L"", MaxFunctionNameLength);
-        std::wmemcpy(message, name, length);
-        const wchar_t* suffix = MessageText(Msg::NotAvailableSuffix);
-        std::wmemcpy(message + length, suffix, wcslen(suffix) + 1);
-        (void)errorLevel->AssignText(message);
-    }
-    ResultEmpty(result);
-}
 
 void BuiltInIsLabel(ExprToken& result, ExprToken* params[], int paramCount) {
     (void)paramCount;
@@ -85,17 +69,7 @@ void BuiltInFileExist(ExprToken& result, ExprToken* params[], int paramCount) {
         attributes = found.dwFileAttributes;
     }
 
-    constexpr struct {
-        DWORD Bit;
-        wchar_t Letter;
-    } Letters[] = {
-        {FILE_ATTRIBUTE_READONLY, L'R'}, {FILE_ATTRIBUTE_ARCHIVE, L'A'},   {FILE_ATTRIBUTE_SYSTEM, L'S'},
-        {FILE_ATTRIBUTE_HIDDEN, L'H'},   {FILE_ATTRIBUTE_NORMAL, L'N'},    {FILE_ATTRIBUTE_DIRECTORY, L'D'},
-        {FILE_ATTRIBUTE_OFFLINE, L'O'},  {FILE_ATTRIBUTE_COMPRESSED, L'C'}, {FILE_ATTRIBUTE_TEMPORARY, L'T'},
-    };
-    size_t n = 0;
-    for (const auto& row : Letters)
-        if (attributes & row.Bit) scratch[n++] = row.Letter;
+    size_t n = FileAttributeLetters(attributes, scratch);
     if (n == 0) scratch[n++] = L'X';  // exists, but with none of the attributes above
     scratch[n] = L'\0';
     ResultText(result, scratch);

@@ -10,11 +10,21 @@
 #include "expr/compile_internal.h"
 #include "expr/expr_compiler.h"
 #include "names/functions.h"
+#include "native/dll_lookup.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
 
 namespace {
 
+// DllCall("Name", ...): a function of a module already in the process is found once, here,
+// and the call gets its address; any other name is looked up at each call.
+void ResolveDllCallTarget(ExprToken& first) {
+    if (first.Symbol != TokString) return;
+    const DllFunction found = FindDllFunction(first.Text, false);
+    if (found.Outcome != DllLookup::Found) return;
+    first.Symbol = TokInteger;
+    first.Integer = int64_t(reinterpret_cast<uintptr_t>(found.Address));
+}
 
 // An entry of the operator stack.
 struct StackEntry {
@@ -371,6 +381,9 @@ ExecResult Converter::CountParameter(int i, StackEntry& bracket, Closer closer) 
                   s == OpPreDecrement || IsAssignmentSymbol(s)))
                 return Error(MessageText(Msg::ByRefNeedsVariable), VarName(func->Params[count].Var));
         }
+        if (count == 0 && func && func->BuiltIn && outCount_ == bracket.ParamStart + 1 &&
+            IsFunctionNamed(func, L"DllCall"))
+            ResolveDllCallTarget(out_[outCount_ - 1].Token);
         record->ActualParams = uint8_t(count + 1);
         bracket.ParamStart = outCount_;
     }

@@ -12,6 +12,7 @@
 #include "core/error_report.h"
 #include "events/thread_state.h"
 #include "gui/gui_windows.h"
+#include "gui/list_views.h"
 #include "names/labels.h"
 #include "names/scopes.h"
 #include "values/script_var.h"
@@ -97,6 +98,10 @@ struct Options {
     bool LabelGiven = false;
     int RangeMin = 0, RangeMax = 100;
     bool RangeGiven = false, Vertical = false;
+    int IconNumber = 0;  // a picture's icon in an executable or library
+    std::wstring ChooseText;  // DateTime and MonthCal: a time stamp, a date range or "None"
+    int TickInterval = -1, LineSize = -1, PageSize = -1, Thickness = -1;
+    bool Invert = false, NoTicks = false, ToolTip = false, Horizontal = false, Wrap = false;
 };
 
 void Parse(const wchar_t* text, GuiControlType type, Options& o, std::vector<std::wstring>& words) {
@@ -124,7 +129,10 @@ void Parse(const wchar_t* text, GuiControlType type, Options& o, std::vector<std
             const wchar_t* rest = w + 7;
             o.Checked = !set ? 0 : !_wcsicmp(rest, L"Gray") || !wcscmp(rest, L"-1") ? 2 : (*rest == L'0' ? 0 : 1);
             if (!set || *rest == L'0') o.Checked = -1;  // explicitly unchecked
-        } else if (StartsWithI(w, L"Choose")) o.Choose = _wtoi(w + 6);
+        } else if (StartsWithI(w, L"Choose")) {
+            o.Choose = _wtoi(w + 6);
+            o.ChooseText = w + 6;
+        }
         else if (!_wcsicmp(w, L"Border")) style(WS_BORDER);
         else if (!_wcsicmp(w, L"VScroll")) style(WS_VSCROLL);
         else if (StartsWithI(w, L"HScroll")) style(WS_HSCROLL);
@@ -152,6 +160,7 @@ void Parse(const wchar_t* text, GuiControlType type, Options& o, std::vector<std
         else if (!_wcsicmp(w, L"Check3") && type == GuiControlType::CheckBox) style(BS_AUTO3STATE);
         else if (!_wcsicmp(w, L"Smooth") && type == GuiControlType::Progress) style(PBS_SMOOTH);
         else if (!_wcsicmp(w, L"Vertical")) o.Vertical = set;
+        else if (StartsWithI(w, L"Icon") && iswdigit(w[4]) && type == GuiControlType::Picture) o.IconNumber = _wtoi(w + 4);
         else if (StartsWithI(w, L"Range")) {
             const wchar_t* rest = w + 5;
             wchar_t* end = nullptr;
@@ -161,7 +170,15 @@ void Parse(const wchar_t* text, GuiControlType type, Options& o, std::vector<std
         } else if (!_wcsicmp(w, L"Center")) style(type == GuiControlType::Edit ? ES_CENTER : type == GuiControlType::Text ? SS_CENTER : BS_CENTER);
         else if (!_wcsicmp(w, L"Right")) style(type == GuiControlType::Edit ? ES_RIGHT : type == GuiControlType::Text ? SS_RIGHT : BS_RIGHT);
         else if (!_wcsicmp(w, L"Left")) {}
-        else if (!_wcsicmp(w, L"Wrap")) {}
+        else if (!_wcsicmp(w, L"Wrap")) o.Wrap = set;
+        else if (type == GuiControlType::UpDown && !_wcsicmp(w, L"Horz")) o.Horizontal = set;
+        else if (type == GuiControlType::Slider && !_wcsicmp(w, L"Invert")) o.Invert = set;
+        else if (type == GuiControlType::Slider && !_wcsicmp(w, L"NoTicks")) o.NoTicks = set;
+        else if (type == GuiControlType::Slider && StartsWithI(w, L"TickInterval")) o.TickInterval = w[12] ? _wtoi(w + 12) : 0;
+        else if (type == GuiControlType::Slider && StartsWithI(w, L"Line")) o.LineSize = _wtoi(w + 4);
+        else if (type == GuiControlType::Slider && StartsWithI(w, L"Page")) o.PageSize = _wtoi(w + 4);
+        else if (type == GuiControlType::Slider && StartsWithI(w, L"Thick")) o.Thickness = _wtoi(w + 5);
+        else if (type == GuiControlType::Slider && StartsWithI(w, L"ToolTip")) o.ToolTip = set;
         else if (StartsWithI(w, L"Hwnd")) o.HwndVar = w + 4;
         else if (first == L'V' && w[1]) {
             o.VarName = w + 1;
@@ -211,6 +228,17 @@ int RowHeight(GuiWindow& window, double rows) {
     return int(rows * tm.tmHeight) + (whole > 1 ? whole - 1 : 0) * int(tm.tmExternalLeading);
 }
 
+// SetWindowTheme of uxtheme, looked up when first needed (the library may be missing).
+void RemoveTheme(HWND hwnd) {
+    using SetTheme = HRESULT(WINAPI*)(HWND, const wchar_t*, const wchar_t*);
+    static SetTheme setTheme = [] {
+        HMODULE library = LoadLibraryW(L"uxtheme");
+        return library ? reinterpret_cast<SetTheme>(reinterpret_cast<void*>(GetProcAddress(library, "SetWindowTheme")))
+                       : nullptr;
+    }();
+    if (setTheme) setTheme(hwnd, L" ", L" ");
+}
+
 void LoadListItems(GuiWindow& window, GuiControlRec& control, const wchar_t* text) {
     GuiControlSetContents(window, int(&control - window.controls.data()), text, false);
 }
@@ -228,6 +256,7 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     if (type == GuiControlType::StatusBar)
         for (const GuiControlRec& c : window.controls)
             if (c.type == GuiControlType::StatusBar) return ReportThreadError(line, Msg::GuiTooManyStatusBars);
+    if (type == GuiControlType::Tab && window.tabControlCount >= 255) return ReportThreadError(line, Msg::GuiTooManyTabControls);
 
     const int P = window.fontPoints;
     if (window.marginX == INT32_MIN) window.marginX = int(P * 1.25);
@@ -244,6 +273,13 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
 
     GuiControlRec control;
     control.type = type;
+    if (type == GuiControlType::Tab) {
+        control.tabPage = uint8_t(window.tabControlCount);
+    } else if (type != GuiControlType::StatusBar) {
+        control.tabControl = window.currentTabControl;
+        control.tabPage = window.currentTabPage;
+    }
+    control.hiddenByScript = o.Hidden;
     if (o.AltSubmit && type != GuiControlType::Edit) control.flags |= GuiFlagAltSubmit;
     if (o.VarName) {
         bool isLocal = false;
@@ -274,8 +310,9 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
         control.label = LookupLabel(name.c_str());
     }
 
-    // Styles per type.
-    DWORD style = WS_CHILD | (o.Hidden ? 0 : WS_VISIBLE);
+    // Styles per type. A control on a page that is not selected starts hidden.
+    const bool onHiddenPage = GuiControlOnHiddenPage(window, control);
+    DWORD style = WS_CHILD | (o.Hidden || onHiddenPage ? 0 : WS_VISIBLE);
     DWORD exStyle = o.ExStyle;
     switch (type) {
     case GuiControlType::Text: style |= SS_NOTIFY; break;
@@ -302,10 +339,23 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     case GuiControlType::ListView: style |= WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS; exStyle |= WS_EX_CLIENTEDGE; break;
     case GuiControlType::TreeView: style |= WS_TABSTOP | TVS_SHOWSELALWAYS | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT; exStyle |= WS_EX_CLIENTEDGE; break;
     case GuiControlType::DateTime: style |= WS_TABSTOP | DTS_SHORTDATECENTURYFORMAT; break;
-    case GuiControlType::MonthCal: style |= WS_TABSTOP; break;
+    case GuiControlType::MonthCal:
+        style |= WS_TABSTOP;
+        // A range to choose makes the calendar multi-select.
+        if (o.Multi || o.ChooseText.find(L'-') != std::wstring::npos) style |= MCS_MULTISELECT;
+        break;
     case GuiControlType::Hotkey: style |= WS_TABSTOP; break;
-    case GuiControlType::UpDown: style |= UDS_ARROWKEYS | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_NOTHOUSANDS; break;
-    case GuiControlType::Slider: style |= WS_TABSTOP | (o.Vertical ? TBS_VERT : 0); break;
+    case GuiControlType::UpDown:
+        style |= UDS_ARROWKEYS | UDS_NOTHOUSANDS | (o.Horizontal ? UDS_HORZ : 0) | (o.Wrap ? UDS_WRAP : 0);
+        // It becomes the buddy of an Edit added just before it, holding that Edit's number.
+        if (!window.controls.empty() && window.controls.back().type == GuiControlType::Edit)
+            style |= UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT;
+        break;
+    case GuiControlType::Slider:
+        style |= WS_TABSTOP | (o.Vertical ? TBS_VERT : 0) | (o.NoTicks ? TBS_NOTICKS : 0) | (o.ToolTip ? TBS_TOOLTIPS : 0) |
+                 (o.TickInterval >= 0 ? TBS_AUTOTICKS : 0) | (o.Thickness > 0 ? TBS_FIXEDLENGTH : 0) |
+                 (o.Invert ? TBS_REVERSED : 0);
+        break;
     case GuiControlType::Progress: style |= o.Vertical ? PBS_VERTICAL : 0; break;
     case GuiControlType::Tab: style |= WS_TABSTOP | WS_CLIPSIBLINGS; break;
     case GuiControlType::StatusBar: style |= SBARS_SIZEGRIP; break;
@@ -328,8 +378,8 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     }
     if (w == INT32_MIN) {
         switch (type) {
-        case GuiControlType::Text:
-        case GuiControlType::Picture: w = Measure(window, text, 0).cx; break;
+        case GuiControlType::Text: w = Measure(window, text, 0).cx; break;
+        case GuiControlType::Picture: w = 0; break;  // the picture's own, once loaded
         case GuiControlType::Button: w = Measure(window, text, 0).cx + P + 2 * GetSystemMetrics(SM_CXEDGE) + 12; break;
         case GuiControlType::CheckBox:
         case GuiControlType::Radio: w = Measure(window, text, 0).cx + GetSystemMetrics(SM_CXMENUCHECK) + 6; break;
@@ -346,8 +396,8 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     }
     if (h == INT32_MIN) {
         switch (type) {
+        case GuiControlType::Picture: h = 0; break;
         case GuiControlType::Text:
-        case GuiControlType::Picture:
         case GuiControlType::CheckBox:
         case GuiControlType::Radio: h = Measure(window, text, o.W != INT32_MIN ? w : 0).cy; break;
         case GuiControlType::Button: h = Measure(window, text, o.W != INT32_MIN ? w : 0).cy + P + 2 + 4; break;
@@ -374,7 +424,6 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
 
     // Position.
     int x = 0, y = 0;
-    const bool xGiven = o.X.Kind != Axis::Unset, yGiven = o.Y.Kind != Axis::Unset;
     const auto resolveX = [&](const Coordinate& c) {
         switch (c.Kind) {
         case Axis::AfterPrev: return window.prevX + window.prevW + c.Value;
@@ -393,6 +442,18 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
         default: return c.Value;
         }
     };
+    // The first control on a tab page starts at the page's corner (inside the margins), and
+    // "+n" positions count from there instead of from the previous control.
+    RECT page = {};
+    const bool firstOnPage = control.tabControl != GuiNoTab && window.firstInTab &&
+                             GuiTabDisplayArea(window, control.tabControl, page);
+    if (firstOnPage) {
+        if (o.X.Kind == Axis::AfterPrev) o.X = {Axis::Absolute, page.left + window.marginX + o.X.Value};
+        if (o.Y.Kind == Axis::AfterPrev) o.Y = {Axis::Absolute, page.top + window.marginY + o.Y.Value};
+        if (o.X.Kind == Axis::Unset) o.X = {Axis::Absolute, page.left + window.marginX};
+        if (o.Y.Kind == Axis::Unset) o.Y = {Axis::Absolute, page.top + window.marginY};
+    }
+    const bool xGiven = o.X.Kind != Axis::Unset, yGiven = o.Y.Kind != Axis::Unset;
     if (!xGiven && !yGiven) {
         if (window.controls.empty()) {
             x = window.marginX;
@@ -450,6 +511,14 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
 
     // Initial contents.
     switch (type) {
+    case GuiControlType::Picture: {
+        const SIZE shown = GuiSetPicture(added, text, o.W != INT32_MIN ? w : 0, o.H != INT32_MIN ? h : 0, o.IconNumber);
+        if (added.image) {
+            w = shown.cx;
+            h = shown.cy;
+        }
+        break;
+    }
     case GuiControlType::DropDownList:
     case GuiControlType::ComboBox:
     case GuiControlType::ListBox:
@@ -467,16 +536,53 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     case GuiControlType::Progress:
         SendMessageW(hwnd, PBM_SETRANGE32, WPARAM(o.RangeMin), LPARAM(o.RangeMax));
         SendMessageW(hwnd, PBM_SETPOS, WPARAM(_wtoi(text)), 0);
-        if (o.Color != 0xFF000000) SendMessageW(hwnd, PBM_SETBARCOLOR, 0, LPARAM(o.Color));
+        if (o.Color != 0xFF000000) {
+            // Visual styles draw the bar in the theme's colour: a coloured bar goes without them.
+            RemoveTheme(hwnd);
+            SendMessageW(hwnd, PBM_SETBARCOLOR, 0, LPARAM(o.Color));
+        }
         break;
     case GuiControlType::Slider:
         SendMessageW(hwnd, TBM_SETRANGEMIN, FALSE, o.RangeMin);
         SendMessageW(hwnd, TBM_SETRANGEMAX, FALSE, o.RangeMax);
+        if (o.TickInterval > 0) SendMessageW(hwnd, TBM_SETTICFREQ, WPARAM(o.TickInterval), 0);
+        if (o.LineSize > 0) SendMessageW(hwnd, TBM_SETLINESIZE, 0, o.LineSize);
+        if (o.PageSize > 0) SendMessageW(hwnd, TBM_SETPAGESIZE, 0, o.PageSize);
+        if (o.Thickness > 0) SendMessageW(hwnd, TBM_SETTHUMBLENGTH, WPARAM(o.Thickness), 0);
         SendMessageW(hwnd, TBM_SETPOS, TRUE, _wtoi(text));
         break;
-    case GuiControlType::UpDown:
+    case GuiControlType::UpDown: {
+        HWND buddy = HWND(SendMessageW(hwnd, UDM_GETBUDDY, 0, 0));
         SendMessageW(hwnd, UDM_SETRANGE32, WPARAM(o.RangeMin), LPARAM(o.RangeGiven ? o.RangeMax : 100));
-        SendMessageW(hwnd, UDM_SETPOS32, 0, _wtoi(text));
+        // Without a number of its own it starts at the buddy's.
+        int position = _wtoi(text);
+        if (!*text && buddy) position = int(GetDlgItemInt(window.hwnd, GetDlgCtrlID(buddy), nullptr, TRUE));
+        SendMessageW(hwnd, UDM_SETPOS32, 0, position);
+        if (buddy) {
+            // The pair takes the place of the Edit: the layout goes on from both together.
+            RECT pair, edit;
+            GetWindowRect(hwnd, &pair);
+            GetWindowRect(buddy, &edit);
+            UnionRect(&pair, &pair, &edit);
+            MapWindowPoints(nullptr, window.hwnd, reinterpret_cast<POINT*>(&pair), 2);
+            x = pair.left;
+            y = pair.top;
+            w = pair.right - pair.left;
+            h = pair.bottom - pair.top;
+        }
+        break;
+    }
+    case GuiControlType::DateTime:
+    case GuiControlType::MonthCal:
+    case GuiControlType::Hotkey:
+        GuiSetupSpecialControl(added, text, o.ChooseText);
+        if (type == GuiControlType::MonthCal && (o.W == INT32_MIN || o.H == INT32_MIN)) {
+            RECT need = {};
+            SendMessageW(hwnd, MCM_GETMINREQRECT, 0, LPARAM(&need));
+            if (o.W == INT32_MIN) w = need.right - need.left;
+            if (o.H == INT32_MIN) h = need.bottom - need.top;
+            SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         break;
     case GuiControlType::Tab: {
         std::vector<std::wstring> tabs;
@@ -499,6 +605,16 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     }
     default:
         break;
+    }
+    if (type == GuiControlType::ListView || type == GuiControlType::TreeView)
+        SetUpListControl(window, index, optionText, text);
+    if (type == GuiControlType::Tab) {
+        // Controls added next go on the new tab control's first page.
+        window.currentTabControl = uint8_t(window.tabControlCount++);
+        window.currentTabPage = 0;
+        window.firstInTab = true;
+    } else if (type != GuiControlType::StatusBar && control.tabControl != GuiNoTab) {
+        window.firstInTab = false;
     }
     if (o.Default) window.defaultButton = index;
     if (!o.HwndVar.empty()) {

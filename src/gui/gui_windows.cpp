@@ -2,6 +2,7 @@
 #include "gui/gui_windows.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cwchar>
 #include <cwctype>
@@ -13,6 +14,7 @@
 #include "events/message_pump.h"
 #include "events/scheduler.h"
 #include "events/thread_state.h"
+#include "gui/list_views.h"
 #include "exec/prepare_args.h"
 #include "names/labels.h"
 #include "names/scopes.h"
@@ -29,9 +31,11 @@ constexpr wchar_t GuiClassName[] = L"ZorbinGUI";
 
 bool StartsWithI(const wchar_t* text, const wchar_t* prefix) { return !_wcsnicmp(text, prefix, wcslen(prefix)); }
 
-int ControlIndexOfHwnd(GuiWindow& window, HWND hwnd) {
-    for (size_t i = 0; i < window.controls.size(); ++i)
-        if (window.controls[i].hwnd == hwnd) return int(i);
+// The control that is `hwnd` or holds it (the edit field of a combo box); -1 for none.
+int ControlOfChild(GuiWindow& window, HWND hwnd) {
+    for (; hwnd && hwnd != window.hwnd; hwnd = GetParent(hwnd))
+        for (size_t i = 0; i < window.controls.size(); ++i)
+            if (window.controls[i].hwnd == hwnd) return int(i);
     return -1;
 }
 
@@ -75,6 +79,15 @@ void ReportControlEvent(GuiWindow& window, int index, UINT code) {
     case GuiControlType::Edit:
         if (code == EN_CHANGE) kind = 1;
         break;
+    case GuiControlType::Hotkey:
+        if (code == EN_CHANGE) {
+            kind = 1;
+            if (control.variable) {  // the thread reads the new hotkey from the variable
+                const std::wstring text = GuiControlContents(window, index);
+                (void)control.variable->AssignText(text.c_str(), ptrdiff_t(text.size()));
+            }
+        }
+        break;
     default:
         break;
     }
@@ -96,11 +109,86 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             ReportControlEvent(*window, index, HIWORD(wParam));
         return 0;
     }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (lParam) {
+            GuiControlScroll(*window, HWND(lParam), LOWORD(wParam));
+            return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        LRESULT answer = 0;
+        if (lParam && HandleListNotify(*window, *reinterpret_cast<const NMHDR*>(lParam), answer)) return answer;
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        const int index = int(header->idFrom) - 3;
+        if (index >= 0 && size_t(index) < window->controls.size() && window->controls[size_t(index)].hwnd == header->hwndFrom) {
+            LRESULT result = 0;
+            if (GuiControlNotify(*window, index, header, result)) return result;
+        }
+        break;
+    }
+    case WM_CONTEXTMENU:
+        if (window->contextMenuLabel) {
+            const bool keyboard = lParam == -1;
+            HWND target = HWND(wParam);
+            if (target == hwnd) {
+                // Over the window itself the control under the point counts (disabled ones too).
+                POINT point = {short(LOWORD(lParam)), short(HIWORD(lParam))};
+                if (keyboard) GetCursorPos(&point);
+                ScreenToClient(hwnd, &point);
+                target = ChildWindowFromPointEx(hwnd, point, CWP_SKIPINVISIBLE);
+            }
+            int control = ControlOfChild(*window, target);
+            PostEvent(*window, 9, control < 0 ? GuiWindowItself : control, keyboard ? 1 : 0);
+        }
+        return 0;
+    case WM_DROPFILES: {
+        HDROP dropped = HDROP(wParam);
+        // Another program can post anything as the drop: a handle that does not lock is
+        // not read (the system's drop functions would read through it unchecked).
+        void* list = GlobalLock(dropped);
+        if (!list) return 0;
+        GlobalUnlock(dropped);
+        if (!window->dropFilesLabel || window->pendingDrop) {
+            DragFinish(dropped);
+            return 0;
+        }
+        window->pendingDrop = dropped;
+        DragAcceptFiles(hwnd, FALSE);  // one drop at a time, until its thread has read it
+        POINT point = {};
+        DragQueryPoint(dropped, &point);
+        const int control = ControlOfChild(*window, ChildWindowFromPointEx(hwnd, point, CWP_SKIPINVISIBLE));
+        PostEvent(*window, 5, control < 0 ? GuiWindowItself : control, 0);
+        return 0;
+    }
+    case WM_GETMINMAXINFO: {
+        MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        const auto apply = [](LONG& target, int limit) {
+            if (limit >= 0) target = limit;
+        };
+        apply(info->ptMinTrackSize.x, window->minWidth);
+        apply(info->ptMinTrackSize.y, window->minHeight);
+        apply(info->ptMaxTrackSize.x, window->maxWidth);
+        apply(info->ptMaxTrackSize.y, window->maxHeight);
+        return 0;
+    }
+    case WM_DESTROY:
+        // Destroyed by something other than Gui Destroy: the record goes the same way (the
+        // window itself is already on its way).
+        if (!window->destroying) {
+            window->hwnd = nullptr;
+            GuiWindowDestroy(*window);
+        }
+        return 0;
+    case DM_GETDEFID:
+        if (window->defaultButton >= 0) return MAKELRESULT(window->defaultButton + 3, DC_HASDEFID);
+        return 0;
     case WM_CLOSE:
         if (window->closeLabel) PostEvent(*window, 6, GuiWindowItself, 0);
         else ShowWindow(hwnd, SW_HIDE);
         return 0;
     case WM_SIZE:
+        if (HWND bar = StatusBarOf(*window)) SendMessageW(bar, WM_SIZE, 0, 0);  // it keeps to the bottom edge
         if (window->sizeLabel && !window->destroying)
             PostEvent(*window, 8, int(wParam), lParam);
         return 0;
@@ -171,17 +259,6 @@ void ResolveEventLabels(GuiWindow& window) {
     window.sizeLabel = EventLabel(window, L"Size");
     window.contextMenuLabel = EventLabel(window, L"ContextMenu");
     window.dropFilesLabel = EventLabel(window, L"DropFiles");
-}
-
-int DefaultFontPoints(HFONT font) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICW tm = {};
-    GetTextMetricsW(dc, &tm);
-    const int points = MulDiv(tm.tmHeight - tm.tmInternalLeading, 72, GetDeviceCaps(dc, LOGPIXELSY));
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return points > 0 ? points : 8;
 }
 
 bool CreateGuiHwnd(GuiWindow& window) {
@@ -268,7 +345,72 @@ void SetWindowColor(COLORREF& color, HBRUSH& brush, const wchar_t* text) {
     brush = CreateSolidBrush(color);
 }
 
+constexpr int SizeLimitCurrent = INT32_MIN + 1;  // the window's size at the first Show
+
+// What the frame adds to a client size, for the window's present styles.
+SIZE FrameOverhead(const GuiWindow& window) {
+    RECT frame = {0, 0, 0, 0};
+    if (window.hwnd)
+        AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(window.hwnd, GWL_STYLE)), GetMenu(window.hwnd) != nullptr,
+                           DWORD(GetWindowLongW(window.hwnd, GWL_EXSTYLE)));
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// "MinSize"/"MaxSize": alone the size at the first Show (now when shown already); "WxH" a
+// client size (either part may be missing), kept as a window size once the window has been
+// shown; "-" no limit.
+void SetSizeLimit(GuiWindow& window, const wchar_t* rest, bool set, int& limitW, int& limitH) {
+    if (!set) {
+        limitW = limitH = INT32_MIN;
+        return;
+    }
+    if (!*rest) {
+        if (window.neverShown || !window.hwnd) {
+            limitW = limitH = SizeLimitCurrent;
+        } else {
+            RECT rect;
+            GetWindowRect(window.hwnd, &rect);
+            limitW = rect.right - rect.left;
+            limitH = rect.bottom - rect.top;
+        }
+        return;
+    }
+    const SIZE overhead = window.neverShown ? SIZE{0, 0} : FrameOverhead(window);
+    wchar_t* end = nullptr;
+    const long width = wcstol(rest, &end, 10);
+    if (end != rest) limitW = int(width) + overhead.cx;
+    if (*end == L'x' || *end == L'X') {
+        const wchar_t* heightText = end + 1;
+        const long height = wcstol(heightText, &end, 10);
+        if (end != heightText) limitH = int(height) + overhead.cy;
+    }
+}
+
+// At the first Show: limits given as client sizes become window sizes, "current" ones the
+// window's size.
+void FixSizeLimits(GuiWindow& window) {
+    const SIZE overhead = FrameOverhead(window);
+    RECT rect;
+    GetWindowRect(window.hwnd, &rect);
+    const auto fix = [](int& limit, int extra, int current) {
+        if (limit == SizeLimitCurrent) limit = current;
+        else if (limit != INT32_MIN) limit += extra;
+    };
+    fix(window.minWidth, overhead.cx, rect.right - rect.left);
+    fix(window.maxWidth, overhead.cx, rect.right - rect.left);
+    fix(window.minHeight, overhead.cy, rect.bottom - rect.top);
+    fix(window.maxHeight, overhead.cy, rect.bottom - rect.top);
+}
+
 // ---- Events ----
+
+// Dropped files are let go and the window takes drops again.
+void FinishDrop(GuiWindow& window) {
+    if (!window.pendingDrop) return;
+    DragFinish(window.pendingDrop);
+    window.pendingDrop = nullptr;
+    if (window.hwnd && window.dropFilesLabel) DragAcceptFiles(window.hwnd, TRUE);
+}
 
 bool LaunchGuiEvent(const MSG& msg) {
     GuiWindow* window = GuiWindowOfHwnd(msg.hwnd);
@@ -291,13 +433,29 @@ bool LaunchGuiEvent(const MSG& msg) {
         label = window->controls[size_t(control)].label;
         break;
     }
-    if (!label || !label->Line) return false;
-    if (!ThreadLimitAllows(label->Line) || 0 < CurrentThread().Priority) return false;
+    // One thread at a time for each window event (drops have their own hold) and control.
+    const bool windowEvent = kind >= 6 && kind <= 8;
+    const bool controlEvent = kind < 5 || kind > 9;
+    if ((windowEvent && (window->runningEvents & (1 << (kind - 5)))) ||
+        (controlEvent && (window->controls[size_t(control)].flags & GuiFlagRunning)))
+        return false;
+    const bool drop = kind == 5;
+    const UINT fileCount = drop && window->pendingDrop ? DragQueryFileW(window->pendingDrop, 0xFFFFFFFF, nullptr, 0) : 0;
+    if (!label || !label->Line || (drop && !fileCount) || !ThreadLimitAllows(label->Line) || 0 < CurrentThread().Priority) {
+        if (drop) FinishDrop(*window);
+        return false;
+    }
     struct Context {
         int Kind, Control, Gui;
         LPARAM Info;
         HWND Hwnd;
-    } context{kind, control, window->index, msg.lParam, window->hwnd};
+        POINT Point;  // in client coordinates
+        UINT Files;
+    } context{kind, control, window->index, msg.lParam, window->hwnd, msg.pt, fileCount};
+    if (drop) DragQueryPoint(window->pendingDrop, &context.Point);
+    else ScreenToClient(window->hwnd, &context.Point);
+    if (windowEvent) window->runningEvents |= uint8_t(1 << (kind - 5));
+    if (controlEvent) window->controls[size_t(control)].flags |= GuiFlagRunning;
     ArgSlotsBackup slots;
     SaveArgSlots(slots);
     (void)RunEventThread(label, 0, [](ThreadState& thread, void* data) {
@@ -310,7 +468,15 @@ bool LaunchGuiEvent(const MSG& msg) {
             thread.EventControlNumber = GuiWindowItself;
             thread.EventInfo = int32_t(c.Control);
             thread.GuiX = int32_t(c.Info);
-        } else if (c.Kind >= 5) {
+        } else if (c.Kind == 5 || c.Kind == 9) {
+            // The file list (A_GuiEvent) is read from the window's pending drop; a context
+            // menu from the keyboard is "Normal", from the mouse "RightClick".
+            thread.GuiEvent = c.Kind == 5 ? 5 : c.Info ? 1 : 3;
+            thread.EventControlNumber = c.Control;
+            thread.EventInfo = c.Kind == 5 ? int32_t(c.Files) : int32_t(c.Info);
+            thread.GuiX = c.Point.x;
+            thread.GuiY = c.Point.y;
+        } else if (c.Kind >= 5 && c.Kind <= 9) {
             thread.GuiEvent = 0;
             thread.EventControlNumber = GuiWindowItself;
             thread.EventInfo = int32_t(c.Info);
@@ -318,10 +484,53 @@ bool LaunchGuiEvent(const MSG& msg) {
             thread.GuiEvent = c.Kind;
             thread.EventControlNumber = c.Control;
             thread.EventInfo = int32_t(c.Info);
+            thread.GuiX = c.Point.x;
+            thread.GuiY = c.Point.y;
         }
     }, &context);
     RestoreArgSlots(slots);
+    // The window may be gone, destroyed by the thread.
+    if ((window = GuiWindowOfHwnd(msg.hwnd)) != nullptr) {
+        if (drop) FinishDrop(*window);
+        if (windowEvent) window->runningEvents &= uint8_t(~(1 << (kind - 5)));
+        if (controlEvent && size_t(control) < window->controls.size())
+            window->controls[size_t(control)].flags &= uint8_t(~GuiFlagRunning);
+    }
     return true;
+}
+
+// A_GuiEvent of a drop-files thread: the dropped files, one per line; other events are
+// told by the thread variables' own getter.
+BuiltInGetter g_threadGuiEvent = nullptr;
+size_t GetGuiEvent(wchar_t* buffer, const wchar_t* name) {
+    const ThreadState& thread = CurrentThread();
+    GuiWindow* window = GuiWindowAt(thread.EventGuiNumber);
+    if (thread.GuiEvent != 5 || !window || !window->pendingDrop)
+        return g_threadGuiEvent ? g_threadGuiEvent(buffer, name) : builtin_vars::PutText(buffer, L"");
+    static std::wstring list;
+    list.clear();
+    const UINT count = DragQueryFileW(window->pendingDrop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(window->pendingDrop, i, nullptr, 0);
+        std::wstring file(size_t(length) + 1, L'\0');
+        file.resize(DragQueryFileW(window->pendingDrop, i, &file[0], length + 1));
+        if (i) list += L'\n';
+        list += file;
+    }
+    return builtin_vars::PutText(buffer, list.c_str());
+}
+
+// Keys for a script window or its controls get the system's dialog navigation: Tab and the
+// arrow keys move the focus, Enter presses the default button (DM_GETDEFID), Escape sends
+// IDCANCEL (the Escape event).
+bool GuiDialogKeys(MSG& msg) {
+    if (!g_windowCount || !msg.hwnd) return false;
+    for (GuiWindow* window : g_windows) {
+        if (!window || !window->hwnd || (msg.hwnd != window->hwnd && !IsChild(window->hwnd, msg.hwnd))) continue;
+        if (GuiTabPageKey(*window, msg)) return true;
+        return IsDialogMessageW(window->hwnd, &msg) != 0;
+    }
+    return false;
 }
 
 size_t GetGuiControl(wchar_t* buffer, const wchar_t*) {
@@ -338,6 +547,8 @@ size_t GetGuiControl(wchar_t* buffer, const wchar_t*) {
 
 constexpr BuiltInVarRow GuiRows[] = {
     {L"A_GuiControl", GetGuiControl},
+    {L"A_GuiControlEvent", GetGuiEvent},
+    {L"A_GuiEvent", GetGuiEvent},
 };
 
 }  // namespace
@@ -351,31 +562,46 @@ GuiWindow* GuiWindowOfHwnd(HWND hwnd) {
     return nullptr;
 }
 
-GuiWindow* EnsureGuiWindow(ScriptLine* line, int index) {
+GuiWindow* EnsureGuiWindow(ScriptLine* line, int index, bool createHandle) {
     if (g_windows[index]) return g_windows[index];
     GuiWindow* window = new GuiWindow;
     window->index = index;
     window->controls.reserve(16);
-    window->font = HFONT(GetStockObject(DEFAULT_GUI_FONT));
-    window->fontPoints = DefaultFontPoints(window->font);
+    GuiUseDefaultFont(*window);
     g_windows[index] = window;
     ++g_windowCount;
-    if (!CreateGuiHwnd(*window)) {
-        g_windows[index] = nullptr;
-        --g_windowCount;
-        delete window;
-        (void)ReportThreadError(line, Msg::GuiCannotCreateWindow);
-        return nullptr;
-    }
+    if (createHandle && !CreateGuiHandle(line, *window)) return nullptr;
     return window;
 }
 
+bool CreateGuiHandle(ScriptLine* line, GuiWindow& window) {
+    if (window.hwnd) return true;
+    if (CreateGuiHwnd(window)) return true;
+    g_windows[window.index] = nullptr;
+    --g_windowCount;
+    delete &window;
+    (void)ReportThreadError(line, Msg::GuiCannotCreateWindow);
+    return false;
+}
+
 void GuiWindowDestroy(GuiWindow& window) {
+    if (window.destroying) return;
     const int index = window.index;
     window.destroying = true;
-    if (window.hwnd) DestroyWindow(window.hwnd);
+    ReleaseListControls(window);
+    // Windows this one owns go first: the system would destroy them with it anyway, and
+    // their records must not outlive their windows.
+    for (GuiWindow* other : g_windows)
+        if (other && other != &window && window.hwnd && other->owner == window.hwnd) GuiWindowDestroy(*other);
+    if (window.hwnd) {
+        ShowWindow(window.hwnd, SW_HIDE);
+        DestroyWindow(window.hwnd);
+    }
     if (window.bgBrush) DeleteObject(window.bgBrush);
     if (window.controlBrush) DeleteObject(window.controlBrush);
+    if (window.pendingDrop) DragFinish(window.pendingDrop);
+    window.pendingDrop = nullptr;
+    for (GuiControlRec& control : window.controls) GuiFreePicture(control);
     g_windows[index] = nullptr;
     --g_windowCount;
     delete &window;
@@ -383,6 +609,8 @@ void GuiWindowDestroy(GuiWindow& window) {
 
 std::wstring GuiControlContents(GuiWindow& window, int index) {
     GuiControlRec& control = window.controls[size_t(index)];
+    std::wstring special;
+    if (GuiSpecialContents(control, special)) return special;
     const bool alt = control.flags & GuiFlagAltSubmit;
     switch (control.type) {
     case GuiControlType::Edit: {
@@ -500,8 +728,8 @@ void GuiWindowSubmit(GuiWindow& window, bool hide) {
 }
 
 ExecResult GuiWindowOptions(ScriptLine* line, GuiWindow& window, const wchar_t* options) {
-    (void)line;
     const DWORD oldStyle = window.style, oldEx = window.exStyle;
+    bool lastFound = false, alwaysOnTopChanged = false;
     const wchar_t* p = options;
     while (*p) {
         while (*p == L' ' || *p == L'\t') ++p;
@@ -519,7 +747,31 @@ ExecResult GuiWindowOptions(ScriptLine* line, GuiWindow& window, const wchar_t* 
         const auto flag = [&](DWORD& bits, DWORD value) { bits = set ? (bits | value) : (bits & ~value); };
         if (!_wcsicmp(w, L"AlwaysOnTop")) {
             flag(window.exStyle, WS_EX_TOPMOST);
-            if (window.hwnd) SetWindowPos(window.hwnd, set ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            alwaysOnTopChanged = true;
+        } else if (StartsWithI(w, L"Owner")) {
+            // The owner is fixed when the window is made.
+            if (window.hwnd) continue;
+            if (!set) {
+                window.owner = nullptr;
+            } else if (!w[5]) {
+                window.owner = MainWindow();
+            } else {
+                const long number = wcstol(w + 5, nullptr, 10);
+                GuiWindow* owner = number >= 1 && number <= MaxGuiWindows ? GuiWindowAt(int(number - 1)) : nullptr;
+                if (!owner || owner == &window || !owner->hwnd) {
+                    const int index = window.index;
+                    g_windows[index] = nullptr;  // the record made for this command goes again
+                    --g_windowCount;
+                    delete &window;
+                    return ReportThreadError(line, Msg::GuiInvalidOwner);
+                }
+                window.owner = owner->hwnd;
+            }
+        } else if (StartsWithI(w, L"MinSize") || StartsWithI(w, L"MaxSize")) {
+            const bool isMin = (w[1] == L'i' || w[1] == L'I');
+            int& limitW = isMin ? window.minWidth : window.maxWidth;
+            int& limitH = isMin ? window.minHeight : window.maxHeight;
+            SetSizeLimit(window, w + 7, set, limitW, limitH);
         } else if (!_wcsicmp(w, L"Border")) flag(window.style, WS_BORDER);
         else if (!_wcsicmp(w, L"Caption")) {
             flag(window.style, WS_CAPTION);
@@ -536,7 +788,7 @@ ExecResult GuiWindowOptions(ScriptLine* line, GuiWindow& window, const wchar_t* 
                 ResolveEventLabels(window);
             }
         } else if (StartsWithI(w, L"LastFound")) {
-            CurrentThread().LastFoundWindow = window.hwnd;
+            lastFound = true;
         } else if (!_wcsicmp(w, L"MaximizeBox")) {
             flag(window.style, WS_MAXIMIZEBOX);
             if (set) window.style |= WS_SYSMENU;
@@ -552,12 +804,19 @@ ExecResult GuiWindowOptions(ScriptLine* line, GuiWindow& window, const wchar_t* 
         else if (iswdigit(w[0])) flag(window.style, DWORD(wcstoul(w, nullptr, 0)));
         // Unknown words are ignored.
     }
-    if (window.hwnd && (window.style != oldStyle || window.exStyle != oldEx)) {
+    if (!window.hwnd) {
+        // A window made by this command gets its styles (and owner) from the start.
+        if (!CreateGuiHandle(line, window)) return ExecResult::Fail;
+    } else if (window.style != oldStyle || window.exStyle != oldEx) {
         SetWindowLongW(window.hwnd, GWL_STYLE, LONG(window.style));
         SetWindowLongW(window.hwnd, GWL_EXSTYLE, LONG(window.exStyle));
         if (IsWindowVisible(window.hwnd) && !IsIconic(window.hwnd))
             SetWindowPos(window.hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    if (alwaysOnTopChanged)
+        SetWindowPos(window.hwnd, (window.exStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (lastFound) CurrentThread().LastFoundWindow = window.hwnd;
     return ExecResult::Ok;
 }
 
@@ -591,10 +850,8 @@ void GuiWindowShow(GuiWindow& window, const wchar_t* options, const wchar_t* tit
             else y = OptionNumber(o + 1);
         }
     }
-    if (show == SW_HIDE) {
-        ShowWindow(window.hwnd, SW_HIDE);
-        return;
-    }
+    // Hiding comes first; the window is still sized and placed (the first-show rules too).
+    if (show == SW_HIDE) ShowWindow(window.hwnd, SW_HIDE);
     const int marginX = window.marginX == INT32_MIN ? 0 : window.marginX;
     const int marginY = window.marginY == INT32_MIN ? 0 : window.marginY;
     RECT client;
@@ -643,6 +900,10 @@ void GuiWindowShow(GuiWindow& window, const wchar_t* options, const wchar_t* tit
         if (IsZoomed(window.hwnd)) ShowWindow(window.hwnd, SW_RESTORE);
         MoveWindow(window.hwnd, x, y, width, height, IsWindowVisible(window.hwnd));
     }
+    if (window.neverShown) {
+        GuiShowAllTabPages(window);
+        FixSizeLimits(window);
+    }
     ShowWindow(window.hwnd, show);
     if (show == SW_SHOWNORMAL || show == SW_SHOWMAXIMIZED || show == SW_SHOW || show == SW_RESTORE) {
         if (GetForegroundWindow() != window.hwnd) SetForegroundWindow(window.hwnd);
@@ -656,52 +917,6 @@ void GuiWindowShow(GuiWindow& window, const wchar_t* options, const wchar_t* tit
     }
     window.neverShown = false;
     MessagePump(PumpProcessWaiting, PumpMode::Wait);
-}
-
-ExecResult GuiSetFont(ScriptLine* line, GuiWindow& window, const wchar_t* options, const wchar_t* face) {
-    if (!*options && !*face) {
-        window.font = HFONT(GetStockObject(DEFAULT_GUI_FONT));
-        window.fontPoints = DefaultFontPoints(window.font);
-        window.fontColor = 0xFF000000;
-        return ExecResult::Ok;
-    }
-    LOGFONTW lf = {};
-    GetObjectW(window.font, sizeof lf, &lf);
-    HDC dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
-    int points = window.fontPoints;
-    for (const wchar_t* p = options; *p;) {
-        while (*p == L' ' || *p == L'\t') ++p;
-        if (!*p) break;
-        const wchar_t* start = p;
-        while (*p && *p != L' ' && *p != L'\t') ++p;
-        const std::wstring word(start, size_t(p - start));
-        const wchar_t* o = word.c_str();
-        if (!_wcsicmp(o, L"bold")) lf.lfWeight = 700;
-        else if (!_wcsicmp(o, L"italic")) lf.lfItalic = 1;
-        else if (!_wcsicmp(o, L"norm")) {
-            lf.lfWeight = 400;
-            lf.lfItalic = lf.lfUnderline = lf.lfStrikeOut = 0;
-        } else if (!_wcsicmp(o, L"underline")) lf.lfUnderline = 1;
-        else if (!_wcsicmp(o, L"strike")) lf.lfStrikeOut = 1;
-        else if (o[0] == L'c' || o[0] == L'C') {
-            window.fontColor = ParseColor(o + 1);
-        } else if (o[0] == L'q' || o[0] == L'Q') lf.lfQuality = BYTE(wcstol(o + 1, nullptr, 10));
-        else if (o[0] == L's' || o[0] == L'S') points = int(wcstod(o + 1, nullptr) + 0.5);
-        else if (o[0] == L'w' || o[0] == L'W') lf.lfWeight = int(wcstol(o + 1, nullptr, 10));
-    }
-    if (*face) wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-    lf.lfHeight = -MulDiv(points, dpi, 72);
-    lf.lfWidth = 0;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_TT_PRECIS;
-    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    HFONT font = CreateFontIndirectW(&lf);
-    if (!font) return ReportThreadError(line, Msg::GuiCannotCreateFont);
-    window.font = font;
-    window.fontPoints = points;
-    return ExecResult::Ok;
 }
 
 void GuiSetColor(GuiWindow& window, const wchar_t* windowColor, const wchar_t* controlColor) {
@@ -742,6 +957,7 @@ int GuiFindControl(GuiWindow& window, const wchar_t* name) {
 
 void GuiControlSetContents(GuiWindow& window, int index, const wchar_t* value, bool asText) {
     GuiControlRec& control = window.controls[size_t(index)];
+    if (GuiSpecialSetContents(control, value, asText)) return;
     switch (control.type) {
     case GuiControlType::CheckBox:
     case GuiControlType::Radio:
@@ -775,6 +991,12 @@ void GuiControlSetContents(GuiWindow& window, int index, const wchar_t* value, b
         SetWindowTextW(control.hwnd, text.c_str());
         return;
     }
+    case GuiControlType::Picture:
+        if (!asText) {
+            GuiSetPicture(control, value, 0, 0, 0);
+            return;
+        }
+        break;
     case GuiControlType::Progress:
         if (!asText) {
             int position = _wtoi(value);
@@ -829,6 +1051,8 @@ bool GuiControlChoose(GuiWindow& window, int index, const wchar_t* value, bool b
             }
         }
         if (item < 0 || SendMessageW(control.hwnd, TCM_SETCURSEL, item, 0) < 0) return false;
+        GuiShowTabPages(window, control.tabPage);
+        if (notify) PostEvent(window, 1, index, 0);
         return true;
     }
     if (!isList && control.type != GuiControlType::DropDownList && control.type != GuiControlType::ComboBox) return false;
@@ -846,7 +1070,11 @@ bool GuiControlChoose(GuiWindow& window, int index, const wchar_t* value, bool b
 
 void InstallGuiWindows() {
     SetEventLauncher(MsgGuiEvent, LaunchGuiEvent);
+    SetDialogKeyFilter(GuiDialogKeys);
     InitCommonControls();
 }
 
-void RegisterGuiVariables() { RegisterBuiltInVars(GuiRows); }
+void RegisterGuiVariables() {
+    g_threadGuiEvent = LookupBuiltInVar(L"A_GuiEvent", 10).Getter;
+    RegisterBuiltInVars(GuiRows);
+}

@@ -4,6 +4,8 @@
 // main thread (MsgGuiEvent), where they become script threads.
 #include <windows.h>
 
+#include <shellapi.h>  // HDROP
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,8 +13,10 @@
 #include "base/exec_result.h"
 #include "gui/main_window.h"  // MsgGuiEvent
 
+struct ListViewData;
 struct ScriptLabel;
 struct ScriptLine;
+struct ScriptMenu;
 struct ScriptVar;
 
 constexpr int MaxGuiWindows = 99;
@@ -28,13 +32,21 @@ enum class GuiControlType : uint8_t {
 
 constexpr uint8_t GuiFlagCancel = 0x01;
 constexpr uint8_t GuiFlagAltSubmit = 0x02;
+constexpr uint8_t GuiFlagRunning = 0x10;  // its g-label's thread is running
+constexpr uint8_t GuiFlagIcon = 0x80;     // a picture holding an icon, not a bitmap
+constexpr uint8_t GuiNoTab = 255;      // tabControl of a control outside every tab control
 
 struct GuiControlRec {
     HWND hwnd = nullptr;
     GuiControlType type = GuiControlType::None;
     uint8_t flags = 0;
+    uint8_t tabControl = GuiNoTab;  // the tab control holding it
+    uint8_t tabPage = 0;            // its page there (for a tab control: its own number)
+    bool hiddenByScript = false;    // page switches leave it hidden
     ScriptVar* variable = nullptr;
     ScriptLabel* label = nullptr;
+    HANDLE image = nullptr;  // a picture's bitmap or icon, owned by the control
+    ListViewData* listView = nullptr;  // a ListView's sort settings (gui/list_views.h)
 };
 
 struct GuiWindow {
@@ -51,7 +63,8 @@ struct GuiWindow {
     DWORD exStyle = 0;
     HWND owner = nullptr;
     wchar_t delimiter = L'|';
-    HFONT font = nullptr;      // for controls added later
+    int fontIndex = 0;         // the font table's entry for controls added later
+    HFONT font = nullptr;      // that entry's font and point size
     int fontPoints = 8;
     COLORREF fontColor = 0xFF000000;
     COLORREF bgColor = 0xFF000000;
@@ -63,6 +76,15 @@ struct GuiWindow {
     int maxRight = 0, maxBottom = 0;
     int sectionX = 0, sectionY = 0, sectionMaxRight = 0, sectionMaxBottom = 0;
     int defaultButton = -1;
+    int tabControlCount = 0;
+    uint8_t currentTabControl = GuiNoTab, currentTabPage = 0;  // where new controls go
+    bool firstInTab = false;  // the next control is the first on its tab page
+    int minWidth = INT32_MIN, minHeight = INT32_MIN, maxWidth = INT32_MIN, maxHeight = INT32_MIN;
+    HDROP pendingDrop = nullptr;  // dropped files kept while the drop event's thread runs
+    uint8_t runningEvents = 0;    // bit (kind - 5) set while that window event's thread runs
+    int defaultListView = -1;  // the controls the LV_ and TV_ functions act on
+    int defaultTreeView = -1;
+    ScriptMenu* menuBar = nullptr;  // "Gui, Menu"
     bool neverShown = true;
     bool destroying = false;
 };
@@ -70,16 +92,51 @@ struct GuiWindow {
 // The window with number index + 1, or none.
 GuiWindow* GuiWindowAt(int index);
 GuiWindow* GuiWindowOfHwnd(HWND hwnd);
-// Creates the record (and its window) when it does not exist; none after reporting.
-GuiWindow* EnsureGuiWindow(ScriptLine* line, int index);
+// Creates the record (and, with `createHandle`, its window) when it does not exist; none
+// after reporting.
+GuiWindow* EnsureGuiWindow(ScriptLine* line, int index, bool createHandle = true);
+// Makes the window of a record that has none; on failure the record is gone (reported).
+bool CreateGuiHandle(ScriptLine* line, GuiWindow& window);
 void GuiWindowDestroy(GuiWindow& window);
 void GuiWindowSubmit(GuiWindow& window, bool hide);
 ExecResult GuiWindowOptions(ScriptLine* line, GuiWindow& window, const wchar_t* options);
 void GuiWindowShow(GuiWindow& window, const wchar_t* options, const wchar_t* title);
 ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* type, const wchar_t* options,
                          const wchar_t* text);
+// Gui Font: the font table's entry for the options and face (made when no window has it yet).
 ExecResult GuiSetFont(ScriptLine* line, GuiWindow& window, const wchar_t* options, const wchar_t* face);
+void GuiUseDefaultFont(GuiWindow& window);
 void GuiSetColor(GuiWindow& window, const wchar_t* windowColor, const wchar_t* controlColor);
+
+// Loads a Pic control's picture: `text` is the file, optionally after "*wN", "*hN" and
+// "*IconN" options; width and height 0 mean the picture's own size, -1 keeps the aspect
+// ratio. Returns the size shown (0 by 0 when the picture could not be loaded).
+SIZE GuiSetPicture(GuiControlRec& control, const wchar_t* text, int width, int height, int iconNumber);
+void GuiFreePicture(GuiControlRec& control);
+
+// Tab controls, numbered from 0 in the order they were added: the control's index (-1 for
+// none), its page area in window coordinates, and showing only the selected page's controls.
+int GuiTabControlIndex(GuiWindow& window, int tabNumber);
+bool GuiTabDisplayArea(GuiWindow& window, int tabNumber, RECT& area);
+void GuiShowTabPages(GuiWindow& window, int tabNumber);
+void GuiShowAllTabPages(GuiWindow& window);
+bool GuiControlOnHiddenPage(GuiWindow& window, const GuiControlRec& control);
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp turn the pages of the tab control that
+// holds the focus (or the first one); true when the key was used so.
+bool GuiTabPageKey(GuiWindow& window, const MSG& msg);
+// Gui Tab: where later controls go.
+ExecResult GuiSelectTab(ScriptLine* line, GuiWindow& window, const wchar_t* page, const wchar_t* tabControl,
+                        const wchar_t* exact);
+
+// DateTime, MonthCal and Hotkey contents (false for other types), their initial set-up
+// from the text and the "Choose" option, and the notifications and scroll messages of
+// controls that become events.
+bool GuiSpecialContents(GuiControlRec& control, std::wstring& text);
+bool GuiSpecialSetContents(GuiControlRec& control, const wchar_t* value, bool asText);
+void GuiSetDateTimeFormat(HWND hwnd, const wchar_t* format);
+void GuiSetupSpecialControl(GuiControlRec& control, const wchar_t* text, const std::wstring& choose);
+bool GuiControlNotify(GuiWindow& window, int index, const NMHDR* header, LRESULT& result);
+void GuiControlScroll(GuiWindow& window, HWND from, int code);
 
 // A control named by variable name, text, class name and number, or window handle; -1 for none.
 int GuiFindControl(GuiWindow& window, const wchar_t* name);

@@ -26,6 +26,7 @@
 #include "input/key_history.h"
 #include "input/key_names.h"
 #include "input/hotstring_hook.h"
+#include "input/input_collector.h"
 #include "hotkeys/hotkey_settings.h"
 #include "hotkeys/hotstrings.h"
 
@@ -155,8 +156,11 @@ LRESULT Process(HHOOK hook, int code, WPARAM wParam, LPARAM lParam, HookEvent& e
     if (entry) entry->EventKind = outcome.HistoryType;
     if (outcome.ResetKeyboard) ClearKeyboardHookState(tables, state, 0, false);
     for (int i = 0; i < outcome.SendCount; ++i) SendKey(outcome.Sends[i]);
-    bool hotstringSuppress = false;
-    if (HotstringsActive()) {
+    // An Input in progress takes the keys the hotkeys let through before the hotstrings do.
+    const bool inputSuppress = !event.Mouse && !outcome.Suppress && outcome.Fire == HookCodeNone &&
+                               InputIsCollecting() && CollectInputEvent(event, state.LogicalMods, state.PhysicalKeys);
+    bool hotstringSuppress = inputSuppress;
+    if (HotstringsActive() && !inputSuppress) {
         if (event.Mouse) {
             if (!event.Up && (event.Vk == VK_LBUTTON || event.Vk == VK_RBUTTON) && HotkeyConfig().HotstringMouseReset)
                 ResetHotstringBuffer();  // a click may have moved the caret

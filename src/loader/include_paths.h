@@ -41,6 +41,9 @@ IncludeParam ParseIncludeParam(std::string_view param);
 // followed by the resolved path, in UTF-8.
 inline constexpr std::string_view IncludedFileEntryPrefix = ">ZRB INCLUDE<";
 inline constexpr std::string_view IncludedFolderEntryPrefix = ">ZRB INCLUDE DIR<";
+// Files that FileInstall lines name: the prefix followed by the Source argument as the
+// line writes it (UTF-8).
+inline constexpr std::string_view InstalledFileEntryPrefix = ">ZRB FILE<";
 // The script file's own resolved path: the folder #Include starts from, and a file that
 // counts as included already.
 inline constexpr std::string_view SourcePathEntryName = ">ZRB SOURCE<";

@@ -116,8 +116,13 @@ std::string IncludeTextAsUtf8(std::string_view bytes) {
     return out;
 }
 
-std::vector<IncludeLine> FindIncludeLines(std::string_view text, bool legacyDialect) {
-    std::vector<IncludeLine> found;
+namespace {
+
+// Walks the lines the reader will see as lines of their own (outside comments and
+// continuation sections), following the directives that change the lexical layer, and
+// hands each one to `onLine` with any same-line comment removed.
+template <typename OnLine>
+void WalkScriptLines(std::string_view text, bool legacyDialect, OnLine onLine) {
     Lexicon lex;
     if (legacyDialect) {
         lex.Escape = '\\';
@@ -155,21 +160,55 @@ std::vector<IncludeLine> FindIncludeLines(std::string_view text, bool legacyDial
             inSection = true;
             continue;
         }
-        if (line[0] != '#') continue;
         const std::string cut = lex.SameLineComments ? StripSameLineComment(line, lex) : std::string(line);
         std::string_view word, param;
-        if (!SplitDirective(cut, lex.Delimiter, word, param)) continue;
-        if (WordIs(word, "#Include") || WordIs(word, "#IncludeAgain")) {
-            found.push_back({word.size() == 13, std::string(param)});
-        } else if (WordIs(word, "#CommentFlag")) {
-            if (!param.empty()) lex.CommentFlag = std::string(param.substr(0, 15));
-        } else if (WordIs(word, "#EscapeChar")) {
-            if (!param.empty()) lex.Escape = param[0];
-        } else if (WordIs(word, "#Delimiter")) {
-            if (!param.empty()) lex.Delimiter = param[0];
-        } else if (WordIs(word, "#AllowSameLineComments")) {
-            lex.SameLineComments = true;
+        if (SplitDirective(cut, lex.Delimiter, word, param)) {
+            if (WordIs(word, "#CommentFlag")) {
+                if (!param.empty()) lex.CommentFlag = std::string(param.substr(0, 15));
+            } else if (WordIs(word, "#EscapeChar")) {
+                if (!param.empty()) lex.Escape = param[0];
+            } else if (WordIs(word, "#Delimiter")) {
+                if (!param.empty()) lex.Delimiter = param[0];
+            } else if (WordIs(word, "#AllowSameLineComments")) {
+                lex.SameLineComments = true;
+            }
         }
+        onLine(std::string_view(cut), word, param, lex);
     }
+}
+
+}  // namespace
+
+std::vector<IncludeLine> FindIncludeLines(std::string_view text, bool legacyDialect) {
+    std::vector<IncludeLine> found;
+    WalkScriptLines(text, legacyDialect, [&](std::string_view line, std::string_view word, std::string_view param,
+                                             const Lexicon&) {
+        if (line[0] == '#' && (WordIs(word, "#Include") || WordIs(word, "#IncludeAgain")))
+            found.push_back({word.size() == 13, std::string(param)});
+    });
+    return found;
+}
+
+std::vector<std::string> FindFileInstallSources(std::string_view text, bool legacyDialect) {
+    std::vector<std::string> found;
+    WalkScriptLines(text, legacyDialect, [&](std::string_view line, std::string_view word, std::string_view param,
+                                             const Lexicon& lex) {
+        if (line[0] == '#' || !StartsWithNoCase(line, "FileInstall")) return;
+        std::string_view rest = line.substr(11);
+        if (!rest.empty() && !IsBlank(rest[0]) && rest[0] != lex.Delimiter) return;  // a longer word
+        size_t pos = 0;
+        while (pos < rest.size() && IsBlank(rest[pos])) ++pos;
+        if (pos < rest.size() && rest[pos] == lex.Delimiter) ++pos;
+        std::string source;
+        for (; pos < rest.size() && rest[pos] != lex.Delimiter; ++pos) {
+            if (rest[pos] == lex.Escape && pos + 1 < rest.size()) ++pos;  // an escaped delimiter stays
+            source += rest[pos];
+        }
+        const std::string_view trimmed = Trim(source);
+        // A name built from variables is known only when the script runs.
+        if (!trimmed.empty() && trimmed.find('%') == std::string_view::npos) found.emplace_back(trimmed);
+        (void)word;
+        (void)param;
+    });
     return found;
 }

@@ -20,6 +20,10 @@ struct IncludeLine {
 // ancestor dialect's defaults (backslash escape, no same-line comments).
 std::vector<IncludeLine> FindIncludeLines(std::string_view utf8, bool legacyDialect);
 
+// The Source arguments of the FileInstall lines, as written (UTF-8), for the packer to
+// take the files in. A source containing a variable reference is left out.
+std::vector<std::string> FindFileInstallSources(std::string_view utf8, bool legacyDialect);
+
 // Script bytes as UTF-8: a UTF-16LE text (FF FE) is converted, a UTF-8 mark dropped,
 // anything else taken as it is.
 std::string IncludeTextAsUtf8(std::string_view bytes);

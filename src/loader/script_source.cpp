@@ -145,3 +145,20 @@ IncludeSource::Kind PackedScript::Find(std::string_view path, std::string_view& 
 }
 
 std::wstring PackedScript::DisplayName(std::string_view path) { return PackedPathForWindows(path); }
+
+ArchiveStatus ReadPackedEntry(const wchar_t* exePath, std::string_view name, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(exePath, file)) return ArchiveStatus::Corrupted;
+    ArchiveView archive;
+    const ArchiveStatus status = ArchiveOpen(file.data(), file.size(), archive);
+    if (status != ArchiveStatus::Ok) return status;
+    // Names compare as the file names they are: without regard to letter case or slash.
+    const std::string key = IncludePathKey(name);
+    for (const ArchiveEntryRef& entry : archive.Entries)
+        if (IncludePathKey(entry.Name) == key) {
+            bytes.assign(entry.Bytes.begin(), entry.Bytes.end());
+            return ArchiveStatus::Ok;
+        }
+    return ArchiveStatus::NoArchive;
+}

@@ -36,3 +36,8 @@ std::wstring PackedIdentityPath(const wchar_t* exePath);
 // A path in the form the packer stored it, as Windows sees it: a POSIX path (packed on
 // Linux) becomes the name Wine gives that file when running under Wine.
 std::wstring PackedPathForWindows(std::string_view path);
+
+// The bytes of the entry `name` of the archive appended to the executable at `exePath`,
+// read afresh (FileInstall). NoArchive also stands for an archive without that entry;
+// Corrupted for an executable that cannot be read or whose archive is damaged.
+ArchiveStatus ReadPackedEntry(const wchar_t* exePath, std::string_view name, std::vector<uint8_t>& bytes);

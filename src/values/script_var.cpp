@@ -1,6 +1,8 @@
 // A variable's value: numbers cached beside the text, reading by kind, the environment
 // fallback, copying between variables and objects held by reference.
 #include "values/script_var.h"
+
+#include "values/clipboard_access.h"
 #include "base/chars.h"
 
 #include <windows.h>
@@ -212,7 +214,7 @@ ExecResult ScriptVar::AssignVar(ScriptVar& sourceVar) {
         return AssignNumber(source.IntValue, FlagFloatCached);
     }
     if (bits & FlagClipImage) {
-        if (Kind == KindClipboard) return ExecResult::Fail;  // no clipboard yet: refused
+        if (Kind == KindClipboard) return Clipboard() ? Clipboard()->PutImage(source) : ExecResult::Fail;
         if (Kind != KindNormal || Contents == source.Contents) return ExecResult::Ok;
         // An image may have an odd length; its two bytes after the end are copied too.
         const size_t bytes = source.ByteLength;
@@ -284,7 +286,11 @@ size_t ScriptVar::GetText(wchar_t* buffer, size_t capacity) {
         buffer[length] = L'\0';
         return length;
     }
-    case KindClipboard:  // no clipboard yet: it reads as empty
+    case KindClipboard:
+        if (const ClipboardAccess* clipboard = Clipboard()) {
+            const ptrdiff_t length = clipboard->ReadText(buffer, capacity);
+            if (length >= 0) return size_t(length);
+        }
         break;
     case KindBuiltIn:
         if (Getter) return Getter(buffer, Name);
@@ -302,6 +308,7 @@ wchar_t* ScriptVar::ContentsPointer(bool refresh) {
         if (refresh && (Attributes & FlagTextStale)) (void)RefreshText();
         return Contents;
     }
+    if (Kind == KindClipboard && Clipboard()) return Clipboard()->TextPointer();
     return SharedEmptyText;
 }
 

@@ -124,6 +124,7 @@ struct ScriptVar {
     // After a command or native code wrote into the buffer: commits a pending clipboard
     // write for KindClipboard, otherwise drops the caches (and marks a binary image).
     ExecResult CloseDirectWrite(bool binary = false);
+    ExecResult AssignClipboardText(const wchar_t* text, ptrdiff_t length, size_t chars);
     // In-place append while the buffer has room to spare; false: assign the whole text.
     bool AppendIfRoom(const wchar_t* text, size_t chars);
     // Appends to the current text of a heap buffer (no object, no stale text, `text` not in

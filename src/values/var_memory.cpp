@@ -3,6 +3,8 @@
 #include "base/messages.h"
 #include "values/script_var.h"
 
+#include "values/clipboard_access.h"
+
 #include <malloc.h>
 
 #include <cstdlib>
@@ -90,7 +92,7 @@ ExecResult ScriptVar::AssignText(const wchar_t* text, ptrdiff_t length, bool exa
     else chars = std::wcslen(text);
     const bool plainEmptying = !text && length < 0;
 
-    if (Kind == KindClipboard) return ExecResult::Fail;  // no clipboard yet: writes are refused
+    if (Kind == KindClipboard) return AssignClipboardText(text, length, chars);
     // Built-in variables and ClipboardAll are read-only: assigning them has no effect.
     if (Kind != KindNormal) return ExecResult::Ok;
 
@@ -210,8 +212,31 @@ void ScriptVar::SetTextLength(size_t chars) {
     ByteLength = uint32_t(chars * sizeof(wchar_t));
 }
 
+// Text for the clipboard. Without text but with a length, the caller writes the text itself:
+// the variable's buffer is then the pending write buffer until CloseDirectWrite.
+ExecResult ScriptVar::AssignClipboardText(const wchar_t* text, ptrdiff_t length, size_t chars) {
+    const ClipboardAccess* clipboard = Clipboard();
+    if (!clipboard) return ExecResult::Fail;
+    if (text || length <= 0) return clipboard->SetText(text, text ? ptrdiff_t(chars) : 0);
+    size_t capacity = 0;
+    wchar_t* buffer = clipboard->PrepareWrite(chars + 1, &capacity);
+    // A write already pending keeps its buffer: it must hold what the caller will write.
+    if (!buffer || capacity < chars + 1) return ExecResult::Fail;
+    Contents = buffer;
+    Capacity = uint32_t(capacity * sizeof(wchar_t));
+    ByteLength = uint32_t(chars * sizeof(wchar_t));
+    return ExecResult::Ok;
+}
+
 ExecResult ScriptVar::CloseDirectWrite(bool binary) {
     if (Kind == KindAlias) return AliasTarget->CloseDirectWrite(binary);
+    if (Kind == KindClipboard) {
+        // What was written into the pending buffer goes onto the clipboard.
+        Contents = SharedEmptyText;
+        Capacity = 0;
+        ByteLength = 0;
+        return Clipboard() ? Clipboard()->CommitWrite() : ExecResult::Fail;
+    }
     Attributes &= FlagsKeptOnNewText;
     if (binary) Attributes |= FlagClipImage;
     return ExecResult::Ok;

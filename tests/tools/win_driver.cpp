@@ -22,10 +22,14 @@
 //   sleep MS
 //   classes                prints the class of every window (for finding out what to test)
 //   edittext TITLE         prints the text of the first Edit control of the window TITLE
+//   dropfiles TITLE X Y FILE...  drops the files on the window TITLE (one word) at the client
+//                          point X, Y, as the shell does: a WM_DROPFILES with the file list
 //   tray [N]               prints "tray icons: COUNT" (Wine's own tray-icon windows),
 //                          after waiting up to 5 s for the count to become N
 // A step that cannot be carried out prints "driver: ..." and the tool goes on.
 #include <windows.h>
+
+#include <shlobj.h>  // DROPFILES
 
 #include <cstdio>
 #include <cstdlib>
@@ -263,6 +267,33 @@ void RunStep(const std::vector<std::wstring>& words) {
         wchar_t text[4096] = {};
         SendMessageTimeoutW(edit, WM_GETTEXT, 4096, LPARAM(text), SMTO_NORMAL, 5000, nullptr);
         Print(L"edit text: [%s]\n", text);
+    } else if (step == L"dropfiles") {
+        HWND window = FindWindowW(nullptr, arg(1).c_str());
+        if (!window) {
+            Print(L"driver: no window \"%s\" to drop on\n", arg(1).c_str());
+            return;
+        }
+        std::wstring files;
+        for (size_t i = 4; i < words.size(); ++i) files += words[i] + L'\0';
+        files += L'\0';
+        // The shell makes the drop's memory inside the receiving process; a handle of this
+        // process would mean nothing there. So the list is written into that process, and
+        // its address (a fixed block, as GlobalLock takes it) is the drop handle.
+        std::vector<char> block(sizeof(DROPFILES) + files.size() * sizeof(wchar_t), 0);
+        auto* drop = reinterpret_cast<DROPFILES*>(block.data());
+        drop->pFiles = sizeof(DROPFILES);
+        drop->pt = {LONG(Number(arg(2))), LONG(Number(arg(3)))};
+        drop->fWide = TRUE;
+        memcpy(block.data() + sizeof(DROPFILES), files.data(), files.size() * sizeof(wchar_t));
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+        void* remote = process ? VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
+                               : nullptr;
+        if (!remote || !WriteProcessMemory(process, remote, block.data(), block.size(), nullptr) ||
+            !PostMessageW(window, WM_DROPFILES, WPARAM(remote), 0))
+            Print(L"driver: the drop was not made\n");
+        if (process) CloseHandle(process);
     } else if (step == L"classes") {
         EnumWindows(PrintClass, 0);
     } else {

@@ -14,6 +14,7 @@
 // Messages it understands (posted or sent to the main window):
 //   WM_APP+1 wParam=MS  stops answering messages for MS milliseconds (a hung window)
 //   WM_APP+2 wParam=MS  after MS milliseconds the status bar's first part reads "Done"
+//   WM_APP+3 wParam=MS  holds the clipboard open for MS milliseconds (a busy clipboard)
 // The process ends when the main window is closed.
 #include <windows.h>
 #include <commctrl.h>
@@ -30,7 +31,9 @@ enum : int {
 };
 constexpr UINT MsgHang = WM_APP + 1;
 constexpr UINT MsgStatusLater = WM_APP + 2;
+constexpr UINT MsgHoldClipboard = WM_APP + 3;
 constexpr UINT_PTR StatusTimer = 1;
+constexpr UINT_PTR ClipboardTimer = 2;
 
 HWND g_log = nullptr;
 
@@ -156,7 +159,14 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case MsgStatusLater:
         SetTimer(window, StatusTimer, UINT(wParam), nullptr);
         return 1;
+    case MsgHoldClipboard:
+        if (OpenClipboard(window)) SetTimer(window, ClipboardTimer, UINT(wParam), nullptr);
+        return 1;
     case WM_TIMER:
+        if (wParam == ClipboardTimer) {
+            KillTimer(window, ClipboardTimer);
+            CloseClipboard();
+        }
         if (wParam == StatusTimer) {
             KillTimer(window, StatusTimer);
             SendMessageW(GetDlgItem(window, IdStatus), SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"Done"));

@@ -244,29 +244,14 @@ TEST_F(Builtins, function_lookup_makes_a_builtin_record_from_the_row) {
     EXPECT_EQ(func->Entry, reinterpret_cast<void*>(&BuiltInInStr));
 }
 
-TEST_F(Builtins, rows_of_modules_not_built_yet_set_errorlevel_naming_the_function) {
-    ASSERT_EQ(InitErrorLevelVariable(), ExecResult::Ok);
+TEST_F(Builtins, every_row_has_a_routine_and_consistent_limits) {
     size_t count = 0;
     const BuiltInFunctionInfo* rows = BuiltInFunctionRows(&count);
-    int pending = 0;
+    ASSERT_GT(count, 0u);
     for (size_t i = 0; i < count; ++i) {
-        if (rows[i].Routine != BuiltInNotAvailable) continue;
-        ++pending;
-        ExprToken result{};
-        result.Symbol = TokInteger;
-        result.Text = rows[i].Name;
-        result.Scratch = g_scratch;
-        ExprToken one = Int(1), two = Int(2);
-        ExprToken* params[] = {&one, &two};
-        rows[i].Routine(result, params, int(rows[i].MinParams));
-        EXPECT_EQ(result.Symbol, uint32_t(TokString)) << rows[i].Name;
-        EXPECT_STREQ(result.Text, L"") << rows[i].Name;
-        wchar_t text[300];
-        ErrorLevelVar()->GetText(text, 300);
-        EXPECT_EQ(std::wstring(text), std::wstring(rows[i].Name) + L" is not available yet.");
+        EXPECT_NE(rows[i].Routine, nullptr) << rows[i].Name;
+        EXPECT_LE(rows[i].MinParams, rows[i].MaxParams) << rows[i].Name;
     }
-    EXPECT_GT(pending, 0);
-    EXPECT_TRUE(CapturedErrorReports().empty());
 }
 
 // ---- Text ----

@@ -136,3 +136,31 @@ TEST(IncludeScan, Utf16TextIsScannedAsUtf8) {
 }
 
 }  // namespace
+
+std::string Installed(std::string_view text, bool legacy = false) {
+    std::string out;
+    for (const std::string& source : FindFileInstallSources(text, legacy)) {
+        if (!out.empty()) out += "|";
+        out += source;
+    }
+    return out;
+}
+
+TEST(IncludeScan, FindsTheSourcesOfFileInstallLines) {
+    struct Case {
+        const char* Name;
+        const char* Text;
+        const char* Expected;
+    } cases[] = {
+        {"plain", "FileInstall, a.txt, %A_Temp%\\a.txt\nfileinstall b.txt, c", "a.txt|b.txt"},
+        {"blanks_trimmed", "  FileInstall ,  sub\\my file.txt  , dest, 1", "sub\\my file.txt"},
+        {"escaped_delimiter", "FileInstall, a`,b.txt, dest", "a,b.txt"},
+        {"variable_left_to_run_time", "FileInstall, %name%, dest\nFileInstall, x%n%.txt, d", ""},
+        {"comment_after", "FileInstall, a.txt, d ; the data", "a.txt"},
+        {"comment_line_and_block", "; FileInstall, a.txt, d\n/*\nFileInstall, b.txt, d\n*/", ""},
+        {"continuation_section", "x =\n(\nFileInstall, a.txt, d\n)", ""},
+        {"longer_word", "FileInstaller, a.txt, d\nFileInstall", ""},
+        {"delimiter_changes", "#Delimiter |\nFileInstall| a,b.txt| d", "a,b.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Installed(c.Text), c.Expected) << c.Name;
+}

@@ -196,4 +196,50 @@ TEST(TextMemory, decodes_a_block_and_replaces_bad_bytes) {
     EXPECT_EQ(std::wstring(text, utf8.ReadChars(text, 8)), L"a\uFFFDb");
 }
 
+// Lines whose ends fall on every side of the 4096-byte read-ahead boundary, in each way of
+// decoding (ASCII and multi-byte UTF-8, UTF-16, a one-byte code page, a double-byte one),
+// come back exactly as a character-by-character decoder gives them.
+TEST(TextMemory, lines_across_the_read_ahead_boundary_in_every_decoding) {
+    struct Case {
+        const char* Name;
+        uint32_t CodePage;
+        const wchar_t* Piece;  // repeated to fill the lines
+    } cases[] = {
+        {"utf8_ascii", 65001, L"ab"}, {"utf8_multibyte", 65001, L"a\u00e9\u20ac"}, {"utf16", 1200, L"a\u00e9"},
+        {"cp1252", 1252, L"a\u00e9\u20ac"}, {"cp932", 932, L"a\u3042"},
+    };
+    for (const Case& c : cases) {
+        for (size_t length : {4090u, 4093u, 4094u, 4095u, 4096u, 4097u}) {
+            std::wstring text;
+            std::vector<std::wstring> expected;
+            for (int line = 0; line < 3; ++line) {
+                std::wstring one;
+                while (one.size() < length + size_t(line)) one += c.Piece;
+                text += one + (line == 1 ? L"\r" : L"\r\n");
+                expected.push_back(one + L"\n");
+            }
+            Bytes bytes;
+            if (c.CodePage == 1200) {
+                for (wchar_t unit : text) {
+                    bytes.push_back(uint8_t(unit));
+                    bytes.push_back(uint8_t(unit >> 8));
+                }
+            } else {
+                const int n = WideCharToMultiByte(c.CodePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+                bytes.resize(size_t(n));
+                WideCharToMultiByte(c.CodePage, 0, text.data(), int(text.size()), reinterpret_cast<char*>(bytes.data()), n,
+                                    nullptr, nullptr);
+            }
+            TextMem stream;
+            const uint32_t flags = ModeRead | TranslateCrlf | TranslateLoneCr;
+            ASSERT_TRUE(stream.Open(bytes.data(), bytes.size(), false, flags));
+            ASSERT_TRUE(stream.SetUpEncoding(c.CodePage, flags));
+            std::vector<wchar_t> line(10000);
+            std::vector<std::wstring> lines;
+            while (size_t n = stream.ReadLine(line.data(), line.size())) lines.emplace_back(line.data(), n);
+            EXPECT_EQ(lines, expected) << c.Name << " " << length;
+        }
+    }
+}
+
 }  // namespace

@@ -41,7 +41,7 @@ int wmain() {
     size_t count = 0;
     const BuiltInFunctionInfo* rows = BuiltInFunctionRows(&count);
     for (size_t i = 0; i < count; ++i)
-        Emit(out, L"function", rows[i].Name, rows[i].Routine != BuiltInNotAvailable);
+        Emit(out, L"function", rows[i].Name, rows[i].Routine != nullptr);
     for (size_t i = 0; const wchar_t* name = BuiltInVariableNameAt(i); ++i)
         Emit(out, L"variable", name, true);
     // Not rows of the getter table: variables of their own kinds that every script shares.

@@ -115,6 +115,7 @@ public:
 
     void Start(const std::string& scriptPath, const std::vector<uint8_t>& bytes) {
         dir_ = ParentOfPath(scriptPath);
+        scriptDir_ = dir_;
         taken_.insert(IncludePathKey(scriptPath));
         Scan(IncludeTextAsUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())), 0);
     }
@@ -123,6 +124,7 @@ private:
     // The same walk the runtime's reader makes, so that the folder in force at each line
     // is the one the runtime will resolve it against.
     void Scan(const std::string& text, int depth) {
+        TakeInstalledFiles(text);
         for (const IncludeLine& line : FindIncludeLines(text, legacy_)) {
             out_.HasIncludeLines = true;
             const IncludeParam param = ParseIncludeParam(line.Param);
@@ -151,6 +153,20 @@ private:
         }
     }
 
+    // The files FileInstall lines name, stored under the name as written; a relative one
+    // is found from the script's folder. A missing file is not stored: FileInstall then
+    // fails when the script runs.
+    void TakeInstalledFiles(const std::string& text) {
+        for (const std::string& source : FindFileInstallSources(text, legacy_)) {
+            const std::string entry = std::string(InstalledFileEntryPrefix) + source;
+            if (!installed_.insert(IncludePathKey(entry)).second) continue;
+            std::string onDisk;
+            if (Probe(ResolveIncludePath(scriptDir_, source), onDisk) != Found::File) continue;
+            std::vector<uint8_t> bytes;
+            if (ReadAll(onDisk, bytes)) out_.Entries.push_back({entry, std::move(bytes)});
+        }
+    }
+
     const Probed& Look(const std::string& path, const std::string& key) {
         auto known = probed_.find(key);
         if (known != probed_.end()) return known->second;
@@ -174,6 +190,8 @@ private:
     bool legacy_;
     IncludeGathering& out_;
     std::string dir_;
+    std::string scriptDir_;
+    std::set<std::string> installed_;
     std::set<std::string> taken_;
     std::map<std::string, Probed> probed_;
     std::map<std::pair<std::string, std::string>, std::string> walked_;
