@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "base/messages.h"
 #include "commands/dialog_template.h"
 #include "commands/modal_dialog.h"
 #include "commands/message_box.h"
@@ -179,7 +178,7 @@ int NumberOrDefault(const ScriptLine* line, int index, bool clampNegative) {
 
 ExecResult InputBoxCommand(ScriptLine* line) {
     if (g_openInputBoxes >= MaxOpenInputBoxes)
-        return ReportThreadError(line, Msg::InputBoxLimitReached);
+        return ReportThreadError(line, Msg::InputBoxLimit);
     ScriptVar* output = ArgVariable(0);
     // Everything is copied before the dialog runs: threads launched meanwhile reuse the slots.
     InputBoxRecord box;
@@ -208,7 +207,7 @@ ExecResult InputBoxCommand(ScriptLine* line) {
     }
     if (box.Font) DeleteObject(box.Font);
     if (result == -1 || result == 0)
-        return ReportLineError(line, MessageText(Msg::InputBoxNotShown));
+        return ReportLineError(line, Msg::InputBoxNotShown);
 
     const bool legacy = Script().LegacyDialect;
     if (result == IDCANCEL && legacy) {

@@ -5,7 +5,6 @@
 
 #include <cwchar>
 
-#include "base/messages.h"
 #include "core/error_report.h"
 #include "base/text_builder.h"
 #include "events/thread_state.h"
@@ -64,8 +63,8 @@ void NoteError(const LaunchRequest& request, DWORD error) {
     if (request.UpdateLastError) CurrentThread().LastError = int32_t(error);
 }
 
-bool Refuse(const LaunchRequest& request, Msg message, const wchar_t* detail = nullptr) {
-    if (request.DisplayErrors) (void)ReportThreadError(CurrentLine(), message, detail);
+bool Refuse(const LaunchRequest& request, const wchar_t* message, const wchar_t* detail = nullptr) {
+    if (request.DisplayErrors) (void)ReportLineError(CurrentLine(), message, ErrorKind::Error, detail);
     return false;
 }
 
@@ -121,7 +120,7 @@ bool LaunchProgram(const LaunchRequest& request) {
     if (request.PidVar) (void)request.PidVar->AssignText();
     const std::wstring action = request.Action ? request.Action : L"";
     if (action.empty()) return true;
-    if (action.size() > MaxActionChars) return Refuse(request, Msg::StringTooLong);
+    if (action.size() > MaxActionChars) return Refuse(request, ThreadExitText(Msg::LaunchStringTooLong), L"");
     const bool haveParams = request.Params != nullptr;
     const std::wstring params = haveParams ? request.Params : L"";
     const wchar_t* workingDir = request.WorkingDir && *request.WorkingDir ? request.WorkingDir : nullptr;
@@ -154,7 +153,7 @@ bool LaunchProgram(const LaunchRequest& request) {
     const bool runAs = request.AllowRunAs && RunAsSettings().InForce();
     const int showState = request.StateWord && *request.StateWord ? ParseRunWindowState(request.StateWord) : SW_SHOWNORMAL;
     if (runAs && !verb.empty())
-        return Refuse(request, Msg::RunAsVerbUnsupported);
+        return Refuse(request, ThreadExitText(Msg::RunAsNoSystemVerbs));
 
     if (verb.empty()) {
         STARTUPINFOW startup = {};
@@ -167,17 +166,18 @@ bool LaunchProgram(const LaunchRequest& request) {
             using LogonCreate = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID,
                                               LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION);
             HMODULE advapi = LoadLibraryW(L"advapi32");
-            if (!advapi) return Refuse(request, Msg::RunAsAdvapiMissing);
+            if (!advapi) return Refuse(request, ThreadExitText(Msg::RunAsNoAdvapi));
             auto createWithLogon = reinterpret_cast<LogonCreate>(
                 reinterpret_cast<void*>(GetProcAddress(advapi, "CreateProcessWithLogonW")));
-            if (!createWithLogon) return Refuse(request, Msg::RunAsLogonFunctionMissing);
+            if (!createWithLogon) return Refuse(request, ThreadExitText(Msg::RunAsNoLogonCall));
             const RunAsCredentials& who = RunAsSettings();
             if (!createWithLogon(who.User.c_str(), who.Domain.c_str(), who.Password.c_str(), LOGON_WITH_PROFILE,
                                  nullptr, commandLine.data(), 0, nullptr, workingDir, &startup, &process)) {
                 const DWORD error = GetLastError();
                 NoteError(request, error);
                 const std::wstring text = SystemMessageText(error);
-                return Refuse(request, Msg::RunAsLaunchFailed, text.c_str());
+                return Refuse(request, ThreadExitText(Msg::RunAsLaunchError),
+                              text.c_str());
             }
             CloseHandle(process.hThread);
             return Started(request, process.hProcess, process.dwProcessId);
@@ -226,8 +226,7 @@ bool LaunchProgram(const LaunchRequest& request) {
     if (!verb.empty()) out.Append(L"\nVerb: <").Append(verb.c_str()).Append(L">");
     out.Append(L"\nParams: <");
     AppendCut(out, shellParams);
-    out.Append(L">\n\n").Append(ThreadExitSentence + 2);  // the sentence without its two spaces
+    out.Append(L">\n\n").Append(ThreadExitSentence + 2);  // the sentence on a line of its own
     const std::wstring systemText = SystemMessageText(error);
-    (void)ReportLineError(CurrentLine(), out.Text(), ErrorKind::Error, systemText.c_str());
-    return false;
+    return Refuse(request, out.Text(), systemText.c_str());
 }
