@@ -58,8 +58,9 @@ void ZrbGuardedCallRecovery();
 // Any exception raised while the guarded call runs (and not handled further in) ends up here.
 // The call is abandoned: the thread resumes at the recovery point with the stack and frame
 // pointer of the guarded routine, so the registration records of the abandoned frames are
-// dropped with them. Unwinding passes are not ours to act on.
-EXCEPTION_DISPOSITION ZrbCallGuardHandler(EXCEPTION_RECORD* record, void* establisher, CONTEXT* context, void*) {
+// dropped with them. Unwinding passes are not ours to act on. Only the assembly below names
+// it, which link-time optimisation does not see: it is kept by `used`.
+__attribute__((used)) EXCEPTION_DISPOSITION ZrbCallGuardHandler(EXCEPTION_RECORD* record, void* establisher, CONTEXT* context, void*) {
     constexpr DWORD Unwinding = 0x2 | 0x4;  // EH_UNWINDING, EH_EXIT_UNWIND
     if (record->ExceptionFlags & Unwinding) return ExceptionContinueSearch;
     auto* guard = static_cast<GuardRecord*>(establisher);
