@@ -799,6 +799,7 @@ ExecResult GuiWindowOptions(ScriptLine* line, GuiWindow& window, const wchar_t* 
             CurrentThread().DialogOwnerGuiNumber = set ? window.index : 99;
         } else if (!_wcsicmp(w, L"Resize")) flag(window.style, WS_THICKFRAME | WS_MAXIMIZEBOX);
         else if (!_wcsicmp(w, L"SysMenu")) flag(window.style, WS_SYSMENU);
+        else if (!_wcsicmp(w, L"Theme")) window.useTheme = set;
         else if (!_wcsicmp(w, L"ToolWindow")) flag(window.exStyle, WS_EX_TOOLWINDOW);
         else if ((w[0] == L'E' || w[0] == L'e') && iswdigit(w[1])) flag(window.exStyle, DWORD(wcstoul(w + 1, nullptr, 0)));
         else if (iswdigit(w[0])) flag(window.style, DWORD(wcstoul(w, nullptr, 0)));

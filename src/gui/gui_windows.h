@@ -85,6 +85,7 @@ struct GuiWindow {
     int defaultListView = -1;  // the controls the LV_ and TV_ functions act on
     int defaultTreeView = -1;
     ScriptMenu* menuBar = nullptr;  // "Gui, Menu"
+    bool useTheme = true;  // controls added later use visual styles ("Theme")
     bool neverShown = true;
     bool destroying = false;
 };
