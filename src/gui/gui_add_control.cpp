@@ -103,6 +103,8 @@ struct Options {
     int TickInterval = -1, LineSize = -1, PageSize = -1, Thickness = -1;
     bool Invert = false, NoTicks = false, ToolTip = false, Horizontal = false, Wrap = false;
     int Theme = -1;  // -1 the window's setting, 0 without visual styles, 1 with
+    int Background = -1;  // -1 not given, 0 the window's ("+Background"), 1 the system's, 2 transparent
+    bool ColorGiven = false;
     std::wstring Buddy1, Buddy2;  // a Slider's buddies: controls named by variable or text
 };
 
@@ -184,6 +186,8 @@ void Parse(const wchar_t* text, GuiControlType type, Options& o, std::vector<std
         else if (type == GuiControlType::Slider && StartsWithI(w, L"Buddy1")) o.Buddy1 = w + 6;
         else if (type == GuiControlType::Slider && StartsWithI(w, L"Buddy2")) o.Buddy2 = w + 6;
         else if (!_wcsicmp(w, L"Theme")) o.Theme = set ? 1 : 0;
+        else if (!_wcsicmp(w, L"BackgroundTrans")) o.Background = set ? 2 : 0;
+        else if (!_wcsicmp(w, L"Background")) o.Background = set ? 0 : 1;
         else if (StartsWithI(w, L"Hwnd")) o.HwndVar = w + 4;
         else if (first == L'V' && w[1]) {
             o.VarName = w + 1;
@@ -192,7 +196,10 @@ void Parse(const wchar_t* text, GuiControlType type, Options& o, std::vector<std
         } else if (first == L'G' && w[1]) {
             o.Label = w + 1;
             o.LabelGiven = set;
-        } else if (first == L'C' && w[1]) o.Color = set ? ParseColor(w + 1) : 0xFF000000;
+        } else if (first == L'C' && w[1]) {
+            o.Color = set ? ParseColor(w + 1) : 0xFF000000;
+            o.ColorGiven = true;
+        }
         else if (first == L'E' && iswdigit(w[1])) o.ExStyle |= DWORD(wcstoul(w + 1, nullptr, 0));
         else if (iswdigit(w[0])) style(DWORD(wcstoul(w, nullptr, 0)));
         else if (first == L'X' && w[1]) o.X = ParseCoordinate(w + 1);
@@ -285,6 +292,9 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
         control.tabPage = window.currentTabPage;
     }
     control.hiddenByScript = o.Hidden;
+    if (type != GuiControlType::Picture) control.textColor = o.ColorGiven ? o.Color : window.fontColor;
+    if (o.Background == 1) control.flags |= GuiFlagSystemBackground;
+    else if (o.Background == 2) control.flags |= GuiFlagTransparent;
     if (o.AltSubmit && type != GuiControlType::Edit) control.flags |= GuiFlagAltSubmit;
     if (o.VarName) {
         bool isLocal = false;
@@ -668,6 +678,12 @@ ExecResult GuiControlOptions(ScriptLine* line, GuiWindow& window, int index, con
     style = LONG((DWORD(style) | o.Style) & ~o.StyleRemove);
     SetWindowLongW(control.hwnd, GWL_STYLE, style);
     if (o.AltSubmit) control.flags |= GuiFlagAltSubmit;
+    if (o.ColorGiven && control.type != GuiControlType::Picture) control.textColor = o.Color;
+    if (o.Background >= 0) {
+        control.flags &= uint8_t(~(GuiFlagSystemBackground | GuiFlagTransparent));
+        if (o.Background == 1) control.flags |= GuiFlagSystemBackground;
+        else if (o.Background == 2) control.flags |= GuiFlagTransparent;
+    }
     if (o.LabelGiven) {
         if (!_wcsicmp(o.Label.c_str(), L"Cancel")) control.flags |= GuiFlagCancel;
         else if (ScriptLabel* label = LookupLabel(o.Label.c_str())) control.label = label;
