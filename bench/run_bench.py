@@ -7,7 +7,10 @@ iteration count as its first parameter. Every engine runs every workload several
 table shows the cost per iteration (the difference of the median wall times of 2N and N
 iterations, divided by N) and Zorbin's cost as a ratio of each peer's.
 
-    ./zorbin bench [--runs N] [--scale F] [--json FILE|-] [--only files]
+    ./zorbin bench [--runs N] [--scale F] [--json FILE|-] [--only files|NAME,...]
+
+--only files runs only the file measurements; --only with workload names runs just those
+workloads and the start-up figures (for quick comparisons while working on one of them).
 """
 import argparse
 import json
@@ -34,6 +37,14 @@ WORKLOADS = {
     "legacy_commands": 200_000,
     "object_keys": 25_000,   # keys inserted, looked up and deleted, records built and walked (x4 for Zorbin and Python)
     "regex_text": 17_000,    # lines of about 60 characters: a 1 MB text
+    # Shapes of lines a user's script has, beside the ones above.
+    "count_loop": 500_000,     # total := total + A_Index in a counted loop
+    "while_counter": 500_000,  # a while loop with a counter kept by hand, := arithmetic
+    "call_params": 200_000,    # a two-parameter function with a condition, inside an expression
+    "text_funcs": 200_000,     # SubStr, InStr and StringReplace on a 100-character text
+    "pseudo_array": 25_000,    # item%A_Index% written and read back (100,000 names for Zorbin and Python)
+    "appends": 7_500,          # 30,000 short appends for Zorbin and Python
+    "parse_text": 17_000,      # Loop, Parse over the lines of a 1 MB text (4 MB for Zorbin and Python)
 }
 ENGINES = ("zorbin", "jscript", "vbscript", "python")
 # Engines fast enough that N iterations take little longer than their start-up: they run
@@ -145,13 +156,34 @@ def measure_window_search(bench, opts):
             "ratio": zorbin_s / native_s if native_s else float("nan")}
 
 
+def measure_bare_startup(bench):
+    """The empty script's start-up against the bare desktop program (window class, hidden
+    window, tray icon added and removed, one line written), run in turn, pair by pair."""
+    bare = bench.root / "build" / "win" / "bare_startup.exe"
+    if not bare.exists():
+        return {}
+    empty = bench.command("zorbin", "startup", "0")
+    bench.run_once(empty)
+    bench.run_once(["wine", str(bare)])
+    zorbin, native, ratios = [], [], []
+    for _ in range(max(bench.runs, 9)):
+        z = bench.run_once(empty)[0]
+        b = bench.run_once(["wine", str(bare)])[0]
+        zorbin.append(z)
+        native.append(b)
+        ratios.append(z / b)
+    return {"zorbin_s": statistics.median(zorbin), "bare_s": statistics.median(native),
+            "ratio": statistics.median(ratios)}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--json", default="", help="also write the figures as JSON to FILE (- for stdout)")
-    parser.add_argument("--only", choices=["files"], help="run only that group of measurements")
+    parser.add_argument("--only", default="",
+                        help="files: only the file measurements; comma-separated workloads: only these and the start-up")
     opts = parser.parse_args()
     bench = Bench(Path(opts.root).resolve(), opts.runs)
     # One Wine server for the whole run: a cold server start costs more than most workloads, and
@@ -174,10 +206,18 @@ def measure(bench, opts):
         wall, rss, _, _ = bench.median(bench.command(engine, "startup", "0"))
         startup[engine] = wall
         figures["startup"][engine] = {"median_s": wall, "peak_kb": rss}
+    figures["startup_vs_bare"] = measure_bare_startup(bench)
 
     # The cost of an iteration is measured as the difference between N and 2N iterations, so
     # that neither the start-up nor its noise is counted.
+    only = [name for name in opts.only.split(",") if name]
+    unknown = [name for name in only if name not in WORKLOADS]
+    if unknown:
+        print("unknown workloads: " + ", ".join(unknown), file=sys.stderr)
+        return 2
     for name, base in WORKLOADS.items():
+        if only and name not in only:
+            continue
         n = max(1, int(base * opts.scale))
         row = {"iterations": n}
         for engine in ENGINES:
@@ -192,6 +232,10 @@ def measure(bench, opts):
             outputs |= {bench.run_once(bench.command(e, name, str(n)))[2] for e in FAST_ENGINES}
         row["outputs_agree"] = len(outputs) == 1
         figures["workloads"][name] = row
+
+    if only:
+        print_workloads(figures, startup)
+        return write_json(figures, opts)
 
     script = bench.work / "load20k.zrb"
     load_script(script)
@@ -218,16 +262,7 @@ def measure(bench, opts):
     figures["hotstrings"] = measure_hotstrings(bench)
     figures["hotkeys"] = measure_hotkeys(bench, max(20, int(200 * opts.scale)))
 
-    print(f"{'workload':<16} {'N':>9} " + " ".join(f"{e + ' ns/it':>15}" for e in ENGINES)
-          + "   zrb/js  zrb/vbs  zrb/py")
-    for name, row in figures["workloads"].items():
-        z = row["zorbin"]["per_iteration_ns"]
-        cells = " ".join(f"{row[e]['per_iteration_ns']:>15.1f}" for e in ENGINES)
-        ratios = " ".join(f"{(z / row[e]['per_iteration_ns'] if row[e]['per_iteration_ns'] else float('nan')):>7.2f}"
-                          for e in ("jscript", "vbscript", "python"))
-        flag = "" if row["outputs_agree"] else "   (outputs differ!)"
-        print(f"{name:<16} {row['iterations']:>9} {cells}  {ratios}{flag}")
-    print("startup (median s): " + ", ".join(f"{e} {startup[e]:.3f}" for e in ENGINES))
+    print_workloads(figures, startup)
     print(f"load 20,000 lines / 5,000 variables / 1,000 functions: {figures['load']['load_ms_in_process']:.1f} ms "
           f"inside the process ({figures['load']['load_ms']:.1f} ms of wall time over the empty script)")
     m = figures["memory"]
@@ -245,6 +280,27 @@ def measure(bench, opts):
     print_send_figures(figures["send"], figures["hotstrings"])
     if figures["hotkeys"]:
         print(hotkeys_report(figures["hotkeys"]))
+    return write_json(figures, opts)
+
+
+def print_workloads(figures, startup):
+    print(f"{'workload':<16} {'N':>9} " + " ".join(f"{e + ' ns/it':>15}" for e in ENGINES)
+          + "   zrb/js  zrb/vbs  zrb/py")
+    for name, row in figures["workloads"].items():
+        z = row["zorbin"]["per_iteration_ns"]
+        cells = " ".join(f"{row[e]['per_iteration_ns']:>15.1f}" for e in ENGINES)
+        ratios = " ".join(f"{(z / row[e]['per_iteration_ns'] if row[e]['per_iteration_ns'] else float('nan')):>7.2f}"
+                          for e in ("jscript", "vbscript", "python"))
+        flag = "" if row["outputs_agree"] else "   (outputs differ!)"
+        print(f"{name:<16} {row['iterations']:>9} {cells}  {ratios}{flag}")
+    print("startup (median s): " + ", ".join(f"{e} {startup[e]:.3f}" for e in ENGINES))
+    b = figures["startup_vs_bare"]
+    if b:
+        print(f"startup of the empty script {b['zorbin_s']:.3f} s, bare desktop program {b['bare_s']:.3f} s "
+              f"(median of paired ratios {b['ratio']:.2f}x)")
+
+
+def write_json(figures, opts):
     if opts.json:
         text = json.dumps(figures, indent=2)
         if opts.json == "-":

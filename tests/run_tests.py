@@ -12,6 +12,8 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
   NAME.leave    titles of message boxes the watcher leaves alone (they close at their time-out),
                 one per line
   NAME.timeout  seconds before the test is killed (30 when absent)
+  NAME.env      environment variables for the script's run, NAME=VALUE a line (%TOOLS% is
+                tests/tools); for example a sound device that plays into nothing
   NAME.skip     the test is skipped; the file's text is the reason
   NAME.pack     extra packer arguments (for example "--entry OTHER" to store the script
                 under another name)
@@ -39,7 +41,9 @@ Script tests live in tests/scripts/**/NAME.zrb (or NAME.pel for the ancestor dia
                 test fails when the run leaves any file beside the script
   NAME.beside   programs started before the script and ended after it, one per line: a test
                 tool's name (win_fixture) or a program of Wine's (notepad), then its arguments;
-                the script waits for their windows itself (WinWait)
+                the script waits for their windows itself (WinWait). A name ending in ".py" is
+                a host-side helper of tests/tools (http_fixture.py, a server on 127.0.0.1),
+                run in the script's folder; the script waits for the file it writes there
 A folder holding a file named "runtime" uses the runtime it names instead of zorbin.exe
 (for example "zorbin-loaddump", the test-only build that prints what the loader made).
 A folder holding a file named "serial" runs its tests one at a time, after the others:
@@ -98,12 +102,17 @@ def display_in_use(n):
     return True
 
 
+# The tests' screen. Scripts find it in the environment variable ZORBIN_TEST_SCREEN
+# ("WIDTHxHEIGHT") to compare what the system reports with it.
+SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
+
+
 def start_display():
     """An Xvfb display of the tests' own, so that they never touch the user's."""
     for n in range(120, 220):
         if display_in_use(n):
             continue
-        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         for _ in range(100):
             if subprocess.run(["xdpyinfo", "-display", f":{n}"], stdout=subprocess.DEVNULL,
@@ -385,9 +394,9 @@ class Runner:
         if side(".keys").exists():
             def beside():
                 driven["keys"] = self.run_keys(side(".keys"), exe, exe_dir, timeout)
-        companions = self.start_beside(side(".beside")) if side(".beside").exists() else []
+        companions = self.start_beside(side(".beside"), exe_dir) if side(".beside").exists() else []
         try:
-            code, out, err, timed_out = run_process(cmd, self.env, timeout + 10, beside)
+            code, out, err, timed_out = run_process(cmd, self.script_env(side), timeout + 10, beside)
         finally:
             for proc in companions:
                 if proc.poll() is None:
@@ -461,15 +470,32 @@ class Runner:
         return Result(name, "fail" if problems else "pass", "\n".join(problems))
 
 
-    def start_beside(self, listing: Path):
+    def script_env(self, side):
+        """The environment of a script's run: the tests' own, with the NAME=VALUE lines of
+        NAME.env on top (%TOOLS% standing for tests/tools)."""
+        if not side(".env").exists():
+            return self.env
+        env = dict(self.env)
+        for line in side(".env").read_text().splitlines():
+            name, sep, value = line.partition("=")
+            if sep and not line.startswith(";"):
+                env[name.strip()] = value.strip().replace("%TOOLS%", str(self.root / "tests" / "tools"))
+        return env
+
+    def start_beside(self, listing: Path, exe_dir: Path):
         procs = []
         for line in listing.read_text().splitlines():
             words = shlex.split(line)
             if not words or words[0].startswith(";"):
                 continue
-            tool = self.win / (words[0] + ".exe")
-            program = str(tool) if tool.exists() else words[0]
-            procs.append(subprocess.Popen(["wine", program] + words[1:], env=self.env, stdin=subprocess.DEVNULL,
+            if words[0].endswith(".py"):
+                # A host-side helper of tests/tools (a local server, a measurement), run in the
+                # script's folder, where it leaves what the script reads.
+                cmd = [sys.executable, str(self.root / "tests" / "tools" / words[0])] + words[1:]
+            else:
+                tool = self.win / (words[0] + ".exe")
+                cmd = ["wine", str(tool) if tool.exists() else words[0]] + words[1:]
+            procs.append(subprocess.Popen(cmd, env=self.env, stdin=subprocess.DEVNULL, cwd=exe_dir,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                           start_new_session=True))
         return procs
@@ -577,7 +603,12 @@ def main():
     env["DISPLAY"] = display
     if "WINEPREFIX" not in env:  # ./zorbin sets both for the prefix it chose
         env.update(WINEPREFIX=str(root / "build" / "wineprefix"), WINEARCH="win32")
-    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    # No audio driver: every machine then has the same sound devices (none), and the sound
+    # library prints nothing on standard error.
+    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=",
+               ZORBIN_TEST_SCREEN=f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}")
+    # The download tests talk to a server of their own on 127.0.0.1: never through a proxy.
+    env.update(no_proxy="127.0.0.1,localhost", NO_PROXY="127.0.0.1,localhost")
     # One server for the whole run saves its start-up on every test (when the prefix has none
     # running yet). It is never ended from here: the prefix may hold programs of the user's. It
     # ends by itself a few seconds after its last program.

@@ -151,11 +151,34 @@
     X(ReplaceOldInstance, L"An older instance of this script is already running.  Replace it with this instance?\n" \
                           L"Note: To avoid this message, see #SingleInstance in the help file.")         \
     X(KeepWaitingForOldInstance, L"Could not close the previous instance of this script.  Keep waiting?") \
+    /* Run, RunWait, RunAs */                                                                            \
+    X(LaunchStringTooLong, L"String too long.")                                                          \
+    X(RunAsNoSystemVerbs, L"System verbs unsupported with RunAs.")                                       \
+    X(RunAsNoAdvapi, L"RunAs: Missing advapi32.dll.")                                                    \
+    X(RunAsNoLogonCall, L"CreateProcessWithLogonW.")                                                     \
+    X(RunAsLaunchError, L"Launch Error (possibly related to RunAs).")                                    \
+    X(LaunchFailed, L"Failed attempt to launch program or document:") /* then Action, Verb, Params */    \
+    /* Dialog commands */                                                                                \
+    X(InputBoxLimit, L"The maximum number of InputBoxes has been reached.")                              \
+    X(InputBoxNotShown, L"The InputBox window could not be displayed.")                                  \
+    X(FileDialogLimit, L"The maximum number of File Dialogs has been reached.")                          \
+    X(FolderDialogLimit, L"The maximum number of Folder Dialogs has been reached.")                      \
+    X(FileDialogAllFiles, L"All Files (*.*)") /* the filter every file dialog offers */                 \
+    X(FileDialogTitle, L"Select File - ") /* then the script's name */                                   \
+    X(FolderDialogTitle, L"Select Folder - ") /* then the script's name */                               \
     /* ErrorLevel texts of RegExMatch and RegExReplace (a format: the library's error number, */           \
     /* the offset in characters after the options, the library's message) */                             \
     X(RegexCompileError, L"Compile error %d at offset %d: %s")                                           \
     X(RegexUnknownCalloutFunction, L"unknown callout function")                                          \
     X(DllCallNeedsCapacity, L"This DllCall requires a prior VarSetCapacity. The program is now unstable and will exit.") \
+    /* ErrorLevel texts of SoundGet and SoundSet */                                                     \
+    X(MixerInvalidType, L"Invalid Control Type or Component Type")                                      \
+    X(MixerCannotOpen, L"Can't Open Specified Mixer")                                                    \
+    X(MixerNoSuchComponent, L"Mixer Doesn't Support This Component Type")                                \
+    X(MixerTooFewComponents, L"Mixer Doesn't Have That Many of That Component Type")                     \
+    X(MixerNoSuchControl, L"Component Doesn't Support This Control Type")                                \
+    X(MixerCannotGetSetting, L"Can't Get Current Setting")                                               \
+    X(MixerCannotChangeSetting, L"Can't Change Setting")                                                 \
     X(ErrorClosingLoad, L"The program will exit.")                                                       \
     X(ErrorClosingReload, L"The script was not reloaded; the old version will remain in effect.")
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
+#include <vector>
 
 #include "base/messages.h"
 #include "core/error_report.h"
@@ -242,13 +244,12 @@ struct ImagePlan {
 
 bool IsTextFormat(UINT f) { return f == CF_TEXT || f == CF_OEMTEXT || f == CF_UNICODETEXT; }
 
-ExecResult ReadClipboardAll(ScriptVar& var) {
-    ScriptVar& target = *var.Resolved();
-    if (target.Kind == KindClipboard) return ExecResult::Ok;
-    if (!OpenClipboardWithRetry()) return ReportClipboardError(Msg::ClipboardOpenFailed);
-    UnlockRead();
-    uint64_t total = 4;
+// The image records of every format on the open clipboard, in two passes: the first
+// chooses which forms of the same content go in (only the first whose data comes), the
+// second writes them.
+bool WriteImageRecords(std::vector<uint8_t>& image) {
     ImagePlan plan;
+    uint64_t total = 4;
     UINT format = 0;
     while ((format = EnumClipboardFormats(format)) != 0) {
         if (IsTextFormat(format) && plan.TextFormat) continue;
@@ -262,22 +263,8 @@ ExecResult ReadClipboardAll(ScriptVar& var) {
         if (format == CF_ENHMETAFILE || format == CF_METAFILEPICT) plan.MetaFormat = format;
         total += 8 + GlobalSize(data);
     }
-    if (total == 4) {
-        CloseHeld();
-        return target.AssignText();
-    }
-    if (total > 0x7FFFFFF0) {
-        CloseHeld();
-        return ReportClipboardError(Msg::OutOfMemory);
-    }
-    if (target.AssignText(nullptr, ptrdiff_t((total + 1) / 2), true, false) != ExecResult::Ok) {
-        CloseHeld();
-        return ExecResult::Fail;
-    }
-    auto* out = reinterpret_cast<uint8_t*>(target.Contents);
-    // The capacity holds the terminator's character too: the image may use all but that.
-    const size_t room = target.Capacity;
-    size_t at = 0;
+    if (total > 0x7FFFFFF0) return false;
+    image.reserve(size_t(total));
     format = 0;
     while ((format = EnumClipboardFormats(format)) != 0) {
         if (IsTextFormat(format) && format != plan.TextFormat) continue;
@@ -286,26 +273,36 @@ ExecResult ReadClipboardAll(ScriptVar& var) {
         HANDLE data = GetClipboardDataWithRetry(format);
         if (!data) continue;
         const SIZE_T size = GlobalSize(data);
-        void* block = nullptr;
+        const uint8_t* block = nullptr;
         if (size) {
-            block = GlobalLock(data);
+            block = static_cast<const uint8_t*>(GlobalLock(data));
             if (!block) continue;
         }
-        if (at + 8 + size + 4 <= room) {
+        // What was measured bounds what is written: a block that grew meanwhile is left out.
+        if (image.size() + 8 + size + 4 <= total) {
             const uint32_t header[2] = {format, uint32_t(size)};
-            std::memcpy(out + at, header, 8);
-            if (size) std::memcpy(out + at + 8, block, size);
-            at += 8 + size;
+            const auto* h = reinterpret_cast<const uint8_t*>(header);
+            image.insert(image.end(), h, h + 8);
+            if (size) image.insert(image.end(), block, block + size);
         }
         if (block) GlobalUnlock(data);
     }
-    CloseHeld();
-    const uint32_t end = 0;
-    std::memcpy(out + at, &end, 4);
-    at += 4;
+    image.insert(image.end(), 4, uint8_t(0));
+    return true;
+}
+
+ExecResult ReadClipboardAll(ScriptVar& var) {
+    ScriptVar& target = *var.Resolved();
+    if (target.Kind == KindClipboard) return ExecResult::Ok;
+    std::vector<uint8_t> image;
+    ZRB_TRY(CaptureClipboardImage(image));
+    if (image.size() <= 4) return target.AssignText();  // nothing on the clipboard
+    ZRB_TRY(target.AssignText(nullptr, ptrdiff_t((image.size() + 1) / 2), true, false));
+    auto* out = reinterpret_cast<uint8_t*>(target.Contents);
+    std::memcpy(out, image.data(), image.size());
     // Two zero bytes after the image, so its text view ends there whatever its parity.
-    if (at + 2 <= room) std::memset(out + at, 0, 2);
-    target.ByteLength = uint32_t(at);
+    std::memset(out + image.size(), 0, target.Capacity - image.size() >= 2 ? 2 : target.Capacity - image.size());
+    target.ByteLength = uint32_t(image.size());
     return target.CloseDirectWrite(true);
 }
 
@@ -352,6 +349,24 @@ const ClipboardAccess g_access = {
 }  // namespace
 
 void RegisterClipboard() { SetClipboardAccess(&g_access); }
+
+ExecResult CaptureClipboardImage(std::vector<uint8_t>& image) {
+    image.clear();
+    if (!OpenClipboardWithRetry()) return ReportClipboardError(Msg::ClipboardOpenFailed);
+    UnlockRead();
+    bool whole;
+    try {
+        whole = WriteImageRecords(image);
+    } catch (const std::bad_alloc&) {
+        whole = false;
+    }
+    CloseHeld();
+    if (!whole) {
+        image.clear();
+        return ReportClipboardError(Msg::OutOfMemory);
+    }
+    return ExecResult::Ok;
+}
 
 bool OpenClipboardWithRetry() {
     if (g_clip.IsOpen) return true;

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "base/exec_result.h"
 
@@ -20,6 +22,11 @@ HANDLE GetClipboardDataWithRetry(UINT format);
 ExecResult CloseClipboardState(const wchar_t* message = nullptr);
 // The same, also discarding a pending write.
 ExecResult AbortClipboardWrite(const wchar_t* message = nullptr);
+
+// Every format on the clipboard as a clipboard image: records of format number, size and
+// data, ended by a zero format number (4 zero bytes alone for an empty clipboard). Fail
+// has been reported (the clipboard stayed busy, or no memory).
+ExecResult CaptureClipboardImage(std::vector<uint8_t>& image);
 
 // Whether the clipboard holds text or a file list (`anyFormat`: any data at all).
 bool ClipboardHasData(bool anyFormat);

@@ -54,7 +54,7 @@ struct Number {
 // Text that is not a number counts as the integer its leading digits make.
 Number NumberOfText(std::wstring_view text) {
     Number number;
-    if (ClassifyNumber(text, true, false, true, false) == NumberFloat) {
+    if (ClassifyNumber(text, ScriptNumber) == NumberFloat) {
         number.IsFloat = true;
         number.Float = TextToFloat(text);
     } else {
@@ -85,6 +85,11 @@ Number NumberOfVar(ScriptVar& var) {
 }
 
 Number NumberOfArg(const ScriptLine* line, int index) {
+    if (const int64_t* value = ArgIntegerValue(index)) {
+        Number number;
+        number.Integer = *value;
+        return number;
+    }
     if (ScriptVar* var = ArgVariable(index)) {
         // A built-in or clipboard variable's text was just fetched into the slot: it is not
         // produced a second time.

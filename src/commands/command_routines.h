@@ -260,3 +260,24 @@ ExecResult InputCommand(ScriptLine* line);
 ExecResult PixelGetColorCommand(ScriptLine* line);
 ExecResult PixelSearchCommand(ScriptLine* line);
 ExecResult ImageSearchCommand(ScriptLine* line);
+
+// sysget_commands.cpp: metrics and monitors.
+ExecResult SysGetCommand(ScriptLine* line);
+
+// drive_commands.cpp: free space, volume labels, locking, ejecting and drive information.
+ExecResult DriveSpaceFreeCommand(ScriptLine* line);
+ExecResult DriveCommand(ScriptLine* line);
+ExecResult DriveGetCommand(ScriptLine* line);
+
+// sound_commands.cpp: the mixer, the wave volume, beeps and sound files.
+ExecResult SoundGetCommand(ScriptLine* line);
+ExecResult SoundSetCommand(ScriptLine* line);
+ExecResult SoundGetWaveVolumeCommand(ScriptLine* line);
+ExecResult SoundSetWaveVolumeCommand(ScriptLine* line);
+ExecResult SoundBeepCommand(ScriptLine* line);
+ExecResult SoundPlayCommand(ScriptLine* line);
+
+// download_commands.cpp, shortcut_commands.cpp
+ExecResult URLDownloadToFileCommand(ScriptLine* line);
+ExecResult FileGetShortcutCommand(ScriptLine* line);
+ExecResult FileCreateShortcutCommand(ScriptLine* line);

@@ -61,7 +61,7 @@ Operand ReadOperand(const ScriptLine* line, int index) {
         op.Integer = *literal;
         return op;
     }
-    op.Kind = ClassifyNumber(op.Text, true, false, true, false);
+    op.Kind = ClassifyNumber(op.Text, ScriptNumber);
     if (op.Kind == NumberInteger) op.Integer = TextToInteger(op.Text);
     else if (op.Kind == NumberFloat) op.Float = TextToFloat(op.Text);
     return op;
@@ -144,13 +144,13 @@ bool IsOfType(const ScriptLine* line, int type) {
     const bool locale = ThreadCaseSense() == CaseSenseLocale;
     switch (type) {
     case IsTypeInteger:
-        return cachedInt || (!cachedFloat && ClassifyNumber(text, true, false, false, false) == NumberInteger);
+        return cachedInt || (!cachedFloat && ClassifyNumber(text, AllowNegative) == NumberInteger);
     case IsTypeFloat:
-        return cachedFloat || (!cachedInt && ClassifyNumber(text, true, false, true, false) == NumberFloat);
+        return cachedFloat || (!cachedInt && ClassifyNumber(text, ScriptNumber) == NumberFloat);
     case IsTypeNumber:
-        return cachedInt || cachedFloat || ClassifyNumber(text, true, false, true, false) != NotNumeric;
+        return cachedInt || cachedFloat || ClassifyNumber(text, ScriptNumber) != NotNumeric;
     case IsTypeTime: {
-        if (text.empty() || text[0] == L'+' || ClassifyNumber(text, false, false, false, false) != NumberInteger)
+        if (text.empty() || text[0] == L'+' || ClassifyNumber(text, NumberPlain) != NumberInteger)
             return false;
         SYSTEMTIME time;
         return ParseTimestamp(text, time);
@@ -195,7 +195,7 @@ bool ExpressionIsTrue(const ScriptLine* line) {
     if (text.empty()) return false;
     if (text[0] > L'0') return true;
     if (text == L"0") return false;
-    if (ClassifyNumber(text, true, false, true, false) == NotNumeric) return true;
+    if (ClassifyNumber(text, ScriptNumber) == NotNumeric) return true;
     return TextToFloat(text) != 0.0;
 }
 

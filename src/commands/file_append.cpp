@@ -10,7 +10,9 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "clipboard/clipboard.h"
 #include "commands/replace_file.h"
 #include "commands/text_stream.h"
 #include "core/error_report.h"
@@ -26,50 +28,14 @@
 
 namespace {
 
-// Of the formats that carry the same content in several forms (text 1/7/13, device-
-// independent bitmaps 8/17, metafiles 14/3) only the first enumerated one is saved.
-int FormatGroup(UINT format) {
-    switch (format) {
-    case CF_TEXT: case CF_OEMTEXT: case CF_UNICODETEXT: return 1;
-    case CF_DIB: case CF_DIBV5: return 2;
-    case CF_ENHMETAFILE: case CF_METAFILEPICT: return 3;
-    default: return 0;
-    }
-}
-
 // The clipboard image format: records of format number, block size and block, ended by a
 // zero format number.
-ExecResult SaveClipboardToFile(ScriptLine* line, const wchar_t* name) {
-    if (!OpenClipboard(nullptr)) return ReportLineError(line, Msg::ClipboardOpenFailed);
-    // The file is replaced whole or not at all: an image cut short by a failed write or
-    // an enumeration that stopped never takes the old file's place.
-    const bool saved = ReplaceFileContents(name, [](HANDLE file) {
-        bool groupSeen[4] = {};
-        UINT format = 0;
-        SetLastError(ERROR_SUCCESS);
-        while ((format = EnumClipboardFormats(format)) != 0) {
-            const int group = FormatGroup(format);
-            if (group) {
-                if (groupSeen[group]) continue;
-                groupSeen[group] = true;
-            }
-            HANDLE data = GetClipboardData(format);
-            if (!data) continue;
-            const SIZE_T size = GlobalSize(data);
-            void* block = size ? GlobalLock(data) : nullptr;
-            if (!block) continue;
-            const uint32_t header[2] = {format, uint32_t(size)};
-            const bool written = WriteAllBytes(file, header, sizeof(header)) && WriteAllBytes(file, block, size);
-            GlobalUnlock(data);
-            if (!written) return false;
-            SetLastError(ERROR_SUCCESS);
-        }
-        if (GetLastError() != ERROR_SUCCESS) return false;
-        const uint32_t end = 0;
-        return WriteAllBytes(file, &end, sizeof(end));
-    });
-    CloseClipboard();
-    SetErrorLevel(!saved);
+ExecResult SaveClipboardToFile(const wchar_t* name) {
+    std::vector<uint8_t> image;
+    ZRB_TRY(CaptureClipboardImage(image));
+    // The file is replaced whole or not at all: an image cut short by a failed write never
+    // takes the old file's place.
+    SetErrorLevel(!ReplaceFileContents(name, [&](HANDLE file) { return WriteAllBytes(file, image.data(), image.size()); }));
     return ExecResult::Ok;
 }
 
@@ -109,7 +75,7 @@ ExecResult FileAppendCommand(ScriptLine* line) {
 
     if (ScriptVar* source = line->ArgCount ? SoleReferenceVar(line->Args[0]) : nullptr) {
         ScriptVar* target = source->Resolved();
-        if (target->Kind == KindClipboardAll) return SaveClipboardToFile(line, fileName.c_str());
+        if (target->Kind == KindClipboardAll) return SaveClipboardToFile(fileName.c_str());
         if (target->Attributes & FlagClipImage) return WriteClipImage(*source, fileName.c_str());
     }
 

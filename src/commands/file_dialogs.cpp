@@ -103,7 +103,7 @@ std::wstring FileDialogFilter(const std::wstring& parameter) {
         filter += bare;
         filter += L'\0';
     }
-    filter += L"All Files (*.*)";
+    filter += MessageText(Msg::FileDialogAllFiles);
     filter += L'\0';
     filter += L"*.*";
     filter += L'\0';
@@ -135,12 +135,13 @@ std::wstring MultiSelectResult(const wchar_t* buffer) {
 ExecResult FileSelectFileCommand(ScriptLine* line) {
     SetErrorLevel(true);
     if (g_openFileDialogs >= MaxOpenDialogs)
-        return ReportLineError(line, L"The maximum number of File Dialogs has been reached.  The current thread will exit.");
+        return ReportThreadError(line, Msg::FileDialogLimit);
     ScriptVar* output = ArgVariable(0);
     // Copied now: threads launched while the dialog is up reuse the argument slots.
     const std::wstring options = ArgText(1);
     const std::wstring path = Cut(ArgText(2), MaxPathChars);
-    const std::wstring title = ArgLength(line, 3) ? Cut(ArgText(3), MaxPromptChars) : DefaultTitle(L"Select File - ");
+    const std::wstring title =
+        ArgLength(line, 3) ? Cut(ArgText(3), MaxPromptChars) : DefaultTitle(MessageText(Msg::FileDialogTitle));
     const std::wstring filter = FileDialogFilter(ArgText(4));
 
     std::wstring folder, fileName;
@@ -212,11 +213,11 @@ ExecResult FileSelectFolderCommand(ScriptLine* line) {
     ScriptVar* output = ArgVariable(0);
     if (StoreResult(output, L"") != ExecResult::Ok) return ExecResult::Fail;
     if (g_openFolderDialogs >= MaxOpenDialogs)
-        return ReportLineError(line,
-                               L"The maximum number of Folder Dialogs has been reached.  The current thread will exit.");
+        return ReportThreadError(line, Msg::FolderDialogLimit);
     const FolderStart start = SplitStartingFolder(Cut(ArgText(1), MaxStartingFolderChars));
     const int64_t bits = ArgLength(line, 2) ? ArgToInteger(line, 2) : 1;
-    const std::wstring title = ArgLength(line, 3) ? Cut(ArgText(3), MaxPromptChars) : DefaultTitle(L"Select Folder - ");
+    const std::wstring title =
+        ArgLength(line, 3) ? Cut(ArgText(3), MaxPromptChars) : DefaultTitle(MessageText(Msg::FolderDialogTitle));
 
     UINT flags = BIF_RETURNONLYFSDIRS;
     if (!(bits & 4)) {

@@ -178,7 +178,7 @@ int NumberOrDefault(const ScriptLine* line, int index, bool clampNegative) {
 
 ExecResult InputBoxCommand(ScriptLine* line) {
     if (g_openInputBoxes >= MaxOpenInputBoxes)
-        return ReportLineError(line, L"The maximum number of InputBoxes has been reached.  The current thread will exit.");
+        return ReportThreadError(line, Msg::InputBoxLimit);
     ScriptVar* output = ArgVariable(0);
     // Everything is copied before the dialog runs: threads launched meanwhile reuse the slots.
     InputBoxRecord box;
@@ -207,7 +207,7 @@ ExecResult InputBoxCommand(ScriptLine* line) {
     }
     if (box.Font) DeleteObject(box.Font);
     if (result == -1 || result == 0)
-        return ReportLineError(line, L"The InputBox window could not be displayed.");
+        return ReportLineError(line, Msg::InputBoxNotShown);
 
     const bool legacy = Script().LegacyDialect;
     if (result == IDCANCEL && legacy) {

@@ -120,7 +120,7 @@ bool LaunchProgram(const LaunchRequest& request) {
     if (request.PidVar) (void)request.PidVar->AssignText();
     const std::wstring action = request.Action ? request.Action : L"";
     if (action.empty()) return true;
-    if (action.size() > MaxActionChars) return Refuse(request, L"String too long.  The current thread will exit.", L"");
+    if (action.size() > MaxActionChars) return Refuse(request, ThreadExitText(Msg::LaunchStringTooLong), L"");
     const bool haveParams = request.Params != nullptr;
     const std::wstring params = haveParams ? request.Params : L"";
     const wchar_t* workingDir = request.WorkingDir && *request.WorkingDir ? request.WorkingDir : nullptr;
@@ -153,7 +153,7 @@ bool LaunchProgram(const LaunchRequest& request) {
     const bool runAs = request.AllowRunAs && RunAsSettings().InForce();
     const int showState = request.StateWord && *request.StateWord ? ParseRunWindowState(request.StateWord) : SW_SHOWNORMAL;
     if (runAs && !verb.empty())
-        return Refuse(request, L"System verbs unsupported with RunAs.  The current thread will exit.");
+        return Refuse(request, ThreadExitText(Msg::RunAsNoSystemVerbs));
 
     if (verb.empty()) {
         STARTUPINFOW startup = {};
@@ -166,17 +166,17 @@ bool LaunchProgram(const LaunchRequest& request) {
             using LogonCreate = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID,
                                               LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION);
             HMODULE advapi = LoadLibraryW(L"advapi32");
-            if (!advapi) return Refuse(request, L"RunAs: Missing advapi32.dll.  The current thread will exit.");
+            if (!advapi) return Refuse(request, ThreadExitText(Msg::RunAsNoAdvapi));
             auto createWithLogon = reinterpret_cast<LogonCreate>(
                 reinterpret_cast<void*>(GetProcAddress(advapi, "CreateProcessWithLogonW")));
-            if (!createWithLogon) return Refuse(request, L"CreateProcessWithLogonW.  The current thread will exit.");
+            if (!createWithLogon) return Refuse(request, ThreadExitText(Msg::RunAsNoLogonCall));
             const RunAsCredentials& who = RunAsSettings();
             if (!createWithLogon(who.User.c_str(), who.Domain.c_str(), who.Password.c_str(), LOGON_WITH_PROFILE,
                                  nullptr, commandLine.data(), 0, nullptr, workingDir, &startup, &process)) {
                 const DWORD error = GetLastError();
                 NoteError(request, error);
                 const std::wstring text = SystemMessageText(error);
-                return Refuse(request, L"Launch Error (possibly related to RunAs).  The current thread will exit.",
+                return Refuse(request, ThreadExitText(Msg::RunAsLaunchError),
                               text.c_str());
             }
             CloseHandle(process.hThread);
@@ -220,13 +220,13 @@ bool LaunchProgram(const LaunchRequest& request) {
     if (!request.DisplayErrors) return false;
     static wchar_t text[2048];
     TextBuilder out(text, sizeof(text) / sizeof(text[0]));
-    out.Append(L"Failed attempt to launch program or document:\nAction: <");
+    out.Append(MessageText(Msg::LaunchFailed)).Append(L"\nAction: <");
     AppendCut(out, file);
     out.Append(L">");
     if (!verb.empty()) out.Append(L"\nVerb: <").Append(verb.c_str()).Append(L">");
     out.Append(L"\nParams: <");
     AppendCut(out, shellParams);
-    out.Append(L">\n\nThe current thread will exit.");
+    out.Append(L">\n\n").Append(ThreadExitSentence + 2);  // the sentence on a line of its own
     const std::wstring systemText = SystemMessageText(error);
     return Refuse(request, out.Text(), systemText.c_str());
 }

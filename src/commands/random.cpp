@@ -55,7 +55,7 @@ RandomGenerator& ProcessRandom() {
 namespace {
 
 bool WrittenAsFloat(std::wstring_view text) {
-    return ClassifyNumber(text, true, false, true, false) == NumberFloat;
+    return ClassifyNumber(text, ScriptNumber) == NumberFloat;
 }
 
 }  // namespace

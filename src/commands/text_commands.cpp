@@ -2,6 +2,7 @@
 #include "commands/text_commands.h"
 #include "base/chars.h"
 #include "base/messages.h"
+#include "base/text_search.h"
 
 #include <windows.h>
 
@@ -56,9 +57,9 @@ size_t FindTextCase(std::wstring_view text, std::wstring_view needle, CaseSense 
     if (from > text.size()) return std::wstring_view::npos;
     if (needle.empty()) return from;
     if (needle.size() > text.size() - from) return std::wstring_view::npos;
-    if (mode == CaseSenseOn) return text.find(needle, from);
-    const wchar_t* table = mode == CaseSenseLocale ? LocaleLowerTable() : nullptr;
-    auto fold = [&](wchar_t c) { return mode == CaseSenseLocale ? FoldLocale(table, c) : AsciiLower(c); };
+    if (mode != CaseSenseLocale) return FindInText(text, needle, mode == CaseSenseOff, from);
+    const wchar_t* table = LocaleLowerTable();
+    auto fold = [&](wchar_t c) { return FoldLocale(table, c); };
     const wchar_t first = fold(needle[0]);
     const size_t last = text.size() - needle.size();
     for (size_t i = from; i <= last; ++i) {

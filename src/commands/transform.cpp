@@ -96,7 +96,7 @@ bool EqualsIgnoringCase(std::wstring_view a, const wchar_t* b) {
 }
 
 bool WrittenAsFloat(std::wstring_view text) {
-    return ClassifyNumber(text, true, false, true, false) == NumberFloat;
+    return ClassifyNumber(text, ScriptNumber) == NumberFloat;
 }
 
 // A 32-bit argument (character codes, code pages, places, shift counts): saturates the

@@ -27,7 +27,7 @@ bool WhileTextIsTrue(const wchar_t* text, size_t length) {
     std::wstring_view view(text, length);
     if (view.empty()) return false;
     if (view[0] >= L'1') return true;
-    if (ClassifyNumber(view, true, false, true, false) == NotNumeric) return true;
+    if (ClassifyNumber(view, ScriptNumber) == NotNumeric) return true;
     return TextToFloat(view) != 0.0;
 }
 

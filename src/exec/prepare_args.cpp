@@ -12,6 +12,8 @@
 #include "loader/script_line.h"
 #include "values/number_text.h"
 #include "values/script_var.h"
+#include "expr/expr_token.h"
+#include "values/builtin_vars.h"
 #include "values/value_settings.h"
 
 namespace {
@@ -23,6 +25,21 @@ const wchar_t* g_texts[MaxArgSlots];
 ScriptVar* g_vars[MaxArgSlots];
 size_t g_lengths[MaxArgSlots];
 int g_count = 0;
+
+// An expression argument whose value was an integer keeps the integer, and its text is made
+// only when a command asks for it (ArgText, ArgLength): the arithmetic commands read the
+// number and never need the text. The text is made while the line still runs, so under the
+// same number format as at expansion.
+int64_t g_integers[MaxArgSlots];
+uint32_t g_integerPending = 0;  // bit i: slot i's text is still to be made from g_integers[i]
+wchar_t g_integerTexts[MaxArgSlots][NumberTextChars];
+
+void MakeIntegerText(int index) {
+    g_integerPending &= ~(1u << index);
+    g_lengths[index] = FormatInteger(g_integers[index], CurrentNumberFormat().IntegerFormat,
+                                     g_integerTexts[index], NumberTextChars);
+    g_texts[index] = g_integerTexts[index];
+}
 
 // The one buffer every line's arguments are written into. A line takes it while it
 // expands (so that lines run by functions inside its expressions make their own) and
@@ -98,6 +115,15 @@ bool TextSlotUnused(const ScriptLine* line, int index, const ScriptVar* var, boo
 bool SoleReferenceUnread(const ScriptLine* line, int index, const ArgRef* refs, bool returnsValue) {
     return IsSoleReference(line->Args[index], refs) &&
            TextSlotUnused(line, index, static_cast<const ScriptVar*>(refs[0].Target), returnsValue);
+}
+
+// x += y with an ordinary variable or A_Index: the arithmetic commands read y's number from
+// the variable (its cache, or its own text), never the expanded text, so the text is not
+// made (a number's text would be formatted only to be read back).
+bool NumberReadInPlace(const ScriptLine* line, ScriptVar* source) {
+    if (!IsArithmeticAssignCommand(line->Command) || line->ArgCount != 2) return false;
+    const ScriptVar* target = source->Resolved();
+    return target->Kind == KindNormal || IsLoopIndexName(target);
 }
 
 bool NumberReadFromVariable(const ScriptLine* line, int index) {
@@ -205,6 +231,13 @@ bool IsLoneExpression(const ScriptLine* line, int index) {
 // While): one expression, after an output variable named at load time or nothing. The
 // general expansion below would come to the same slots, with far more steps.
 ExecResult PrepareLoneExpression(ScriptLine* line, int index, ScriptVar* output, ExprToken* valueToken) {
+    // The arithmetic commands (x += expression) take an integer result as the number itself.
+    ExprToken integer;
+    const bool integerWanted = !valueToken && IsArithmeticAssignCommand(line->Command);
+    if (integerWanted) {
+        integer.Symbol = TokString;
+        valueToken = &integer;
+    }
     if (1 > ValueConfig().MaxMemBytes) return ReportThreadError(line, Msg::MemoryLimitReached);
     if (!GrowBuffer(BufferGranule)) return ReportThreadError(line, Msg::OutOfMemory);
     wchar_t* base = g_expansion.Base;
@@ -214,7 +247,8 @@ ExecResult PrepareLoneExpression(ScriptLine* line, int index, ScriptVar* output,
     wchar_t* cursor = base;
     ScriptVar* vars[2] = {output, nullptr};
     ExecResult result = ExecResult::Ok;
-    wchar_t* text = EvaluateExpression(line, index, result, valueToken, cursor, base, size, vars, 0);
+    wchar_t* text = EvaluateExpression(line, index, result, valueToken, cursor, base, size, vars, 0,
+                                       integerWanted ? ValueWanted::Integer : ValueWanted::Any);
     if (!text) {
         GiveBackBuffer(base, size);
         return result == ExecResult::Ok ? ExecResult::Fail : result;
@@ -224,10 +258,15 @@ ExecResult PrepareLoneExpression(ScriptLine* line, int index, ScriptVar* output,
         g_lengths[0] = 0;
         g_vars[0] = output;
     }
-    g_texts[index] = text;
-    g_lengths[index] = *text ? std::wcslen(text) : 0;
     g_vars[index] = nullptr;
     g_count = index + 1;
+    if (integerWanted && integer.Symbol == TokInteger) {
+        g_integers[index] = integer.Integer;
+        g_integerPending |= 1u << index;
+    } else {
+        g_texts[index] = text;
+        g_lengths[index] = *text ? std::wcslen(text) : 0;
+    }
     GiveBackBuffer(base, size);
     return ExecResult::Ok;
 }
@@ -252,10 +291,11 @@ ExecResult PrepareOutputAndReference(ScriptLine* line) {
     g_texts[0] = EmptyText;
     g_lengths[0] = 0;
     g_vars[0] = static_cast<ScriptVar*>(line->Args[0].Refs);
-    if (SoleReferenceUnread(line, 1, refs, false)) {
+    const bool numberInPlace = NumberReadInPlace(line, source);
+    if (numberInPlace || SoleReferenceUnread(line, 1, refs, false)) {
         g_texts[1] = EmptyText;
         g_lengths[1] = 0;
-        g_vars[1] = nullptr;
+        g_vars[1] = numberInPlace ? source : nullptr;
         g_count = 2;
         return ExecResult::Ok;
     }
@@ -275,6 +315,7 @@ ExecResult PrepareOutputAndReference(ScriptLine* line) {
 ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t neededSize, ScriptVar** argVars) {
     const int count = line->ArgCount < MaxArgSlots ? line->ArgCount : MaxArgSlots;
     g_count = 0;
+    g_integerPending = 0;
     if (count == 0) return ExecResult::Ok;
     const CommandId id = line->Command;
 
@@ -407,17 +448,27 @@ ExecResult PrepareArgs(ScriptLine* line, ExprToken* valueToken, ptrdiff_t needed
     return ExecResult::Ok;
 }
 
-const wchar_t* ArgText(int index) { return index >= 0 && index < g_count ? g_texts[index] : EmptyText; }
+const wchar_t* ArgText(int index) {
+    if (index < 0 || index >= g_count) return EmptyText;
+    if (g_integerPending & (1u << index)) MakeIntegerText(index);
+    return g_texts[index];
+}
+
+const int64_t* ArgIntegerValue(int index) {
+    return index >= 0 && index < g_count && (g_integerPending & (1u << index)) ? &g_integers[index] : nullptr;
+}
 
 ScriptVar* ArgVariable(int index) { return index >= 0 && index < g_count ? g_vars[index] : nullptr; }
 
 size_t ArgLength(const ScriptLine* line, int index) {
     if (index < 0 || index >= line->ArgCount || index >= g_count) return 0;
+    if (g_integerPending & (1u << index)) MakeIntegerText(index);
     return g_lengths[index];
 }
 
 int64_t ArgToInteger(const ScriptLine* line, int index) {
     if (index < 0 || index >= line->ArgCount || index >= g_count) return 0;
+    if (g_integerPending & (1u << index)) return g_integers[index];
     if (ScriptVar* var = g_vars[index]; var && NumberReadFromVariable(line, index)) {
         ScriptVar* target = var->Resolved();
         if (target->Kind == KindNormal) return target->ToInteger(true);
@@ -428,6 +479,7 @@ int64_t ArgToInteger(const ScriptLine* line, int index) {
 
 double ArgToFloat(const ScriptLine* line, int index) {
     if (index < 0 || index >= line->ArgCount || index >= g_count) return 0.0;
+    if (g_integerPending & (1u << index)) return double(g_integers[index]);
     if (ScriptVar* var = g_vars[index]; var && NumberReadFromVariable(line, index)) {
         ScriptVar* target = var->Resolved();
         if (target->Kind == KindNormal) return target->ToFloat(true);
@@ -448,6 +500,8 @@ void SaveArgSlots(ArgSlotsBackup& backup) {
         backup.Lengths[i] = g_lengths[i];
     }
     backup.Count = g_count;
+    for (int i = 0; i < MaxArgSlots; ++i) backup.Integers[i] = g_integers[i];
+    backup.IntegerPending = g_integerPending;
     backup.Buffer = g_expansion.Base;
     backup.BufferSize = g_expansion.Size;
     g_expansion.Base = nullptr;
@@ -461,5 +515,7 @@ void RestoreArgSlots(ArgSlotsBackup& backup) {
         g_lengths[i] = backup.Lengths[i];
     }
     g_count = backup.Count;
+    for (int i = 0; i < MaxArgSlots; ++i) g_integers[i] = backup.Integers[i];
+    g_integerPending = backup.IntegerPending;
     GiveBackBuffer(backup.Buffer, backup.BufferSize);
 }

@@ -33,6 +33,9 @@ size_t ArgLength(const ScriptLine* line, int index);
 // not an output variable), the literal converted at load time, or the text converted.
 int64_t ArgToInteger(const ScriptLine* line, int index);
 double ArgToFloat(const ScriptLine* line, int index);
+// The integer an expression argument came to, when its text has not been asked for: the
+// number itself, without its text formatted and read back. None otherwise.
+const int64_t* ArgIntegerValue(int index);
 // The integer a numeric literal argument was converted to at load time, or none.
 const int64_t* ArgLiteral(const ScriptLine* line, int index);
 
@@ -58,6 +61,8 @@ struct ArgSlotsBackup {
     const wchar_t* Texts[MaxArgSlots];
     ScriptVar* Vars[MaxArgSlots];
     size_t Lengths[MaxArgSlots];
+    int64_t Integers[MaxArgSlots];
+    uint32_t IntegerPending;
     int Count;
     wchar_t* Buffer;
     size_t BufferSize;

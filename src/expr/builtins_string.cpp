@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "base/chars.h"
+#include "base/text_search.h"
 #include "events/thread_state.h"
 #include "expr/builtin_functions.h"
 #include "expr/token_helpers.h"
@@ -38,27 +39,13 @@ void ResultSubstring(ExprToken& result, wchar_t* scratch, const wchar_t* text, s
 }
 
 
-bool MatchesAt(const wchar_t* hay, const wchar_t* needle, size_t needleLength, bool foldAscii) {
-    if (!foldAscii) return std::wmemcmp(hay, needle, needleLength) == 0;
-    for (size_t i = 0; i < needleLength; ++i)
-        if (AsciiLower(hay[i]) != AsciiLower(needle[i])) return false;
-    return true;
-}
-
 // 0-based position of the first match at or after `from`, or of the last match anywhere
 // when `fromRight`; -1 when none.
 ptrdiff_t FindText(const wchar_t* hay, size_t hayLength, const wchar_t* needle, size_t needleLength, size_t from,
                    bool fromRight, bool foldAscii) {
-    if (needleLength > hayLength) return -1;
-    const size_t last = hayLength - needleLength;
-    if (fromRight) {
-        for (size_t i = last + 1; i-- > 0;)
-            if (MatchesAt(hay + i, needle, needleLength, foldAscii)) return ptrdiff_t(i);
-        return -1;
-    }
-    for (size_t i = from; i <= last; ++i)
-        if (MatchesAt(hay + i, needle, needleLength, foldAscii)) return ptrdiff_t(i);
-    return -1;
+    const std::wstring_view text(hay, hayLength), wanted(needle, needleLength);
+    const size_t found = fromRight ? FindLastInText(text, wanted, foldAscii) : FindInText(text, wanted, foldAscii, from);
+    return found == std::wstring_view::npos ? -1 : ptrdiff_t(found);
 }
 
 // A copy folded to lower case by the system's character tables (locale-aware search).

@@ -402,7 +402,7 @@ ExecResult Converter::Finish() {
         t.Link = nullptr;
         if (t.Symbol == TokRawOperand) {
             t.PreParsed = nullptr;
-            if (ClassifyNumber(t.Text, true, false, true, false) == NumberInteger) {
+            if (ClassifyNumber(t.Text, ScriptNumber) == NumberInteger) {
                 auto* cell = static_cast<int64_t*>(ScriptArena().Allocate(sizeof(int64_t)));
                 if (!cell) return Error(MessageText(Msg::OutOfMemory));
                 *cell = TextToInteger(t.Text);

@@ -2,6 +2,7 @@
 // Evaluating a line's compiled expression arguments, and the result-holder side of
 // function calls that the line executor uses for Return.
 #include <cstddef>
+#include <cstdint>
 
 #include "base/exec_result.h"
 
@@ -17,10 +18,13 @@ struct ExprToken;
 // arguments still to come. For a := line the result goes straight into the output variable
 // (`argVars[0]`); for an IF expression or While line the text is "1" or "". When a value
 // token is given (Return lines), a number or object result is handed back in it instead.
+// With ValueWanted::Integer only an integer result goes into the value token (its Symbol
+// then TokInteger); any other result is text as without a token.
 // Returns the text, or null after reporting (Fail or Exited in `result`).
+enum class ValueWanted : uint8_t { Any, Integer };
 wchar_t* EvaluateExpression(ScriptLine* line, int argIndex, ExecResult& result, ExprToken* valueToken,
                             wchar_t*& cursor, wchar_t*& bufferBase, size_t& bufferSize, ScriptVar** argVars,
-                            size_t extraSpace);
+                            size_t extraSpace, ValueWanted wanted = ValueWanted::Any);
 
 // A function's result holder before its body runs: the empty string.
 void InitResultHolder(ExprToken& holder);

@@ -622,7 +622,7 @@ void ReleaseSlots(Evaluation& ev) {
 
 wchar_t* EvaluateExpression(ScriptLine* line, int argIndex, ExecResult& result, ExprToken* valueToken,
                             wchar_t*& cursor, wchar_t*& bufferBase, size_t& bufferSize, ScriptVar** argVars,
-                            size_t extraSpace) {
+                            size_t extraSpace, ValueWanted wanted) {
     result = ExecResult::Ok;
     const LineArg& arg = line->Args[argIndex];
     const auto* code = static_cast<const ExprToken*>(arg.Compiled);
@@ -813,7 +813,13 @@ finished:
                 text = noText;
                 break;
             }
-            if (valueToken && value) {
+            if (valueToken && value && wanted == ValueWanted::Integer && value->Symbol == TokInteger) {
+                *valueToken = *value;
+                valueToken->Link = nullptr;
+                text = noText;
+                break;
+            }
+            if (valueToken && value && wanted == ValueWanted::Any) {
                 if (value->Symbol == TokInteger || value->Symbol == TokFloat) {
                     *valueToken = *value;
                     valueToken->Link = nullptr;

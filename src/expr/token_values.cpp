@@ -33,7 +33,7 @@ NumberClass TokenNumericKind(ExprToken& token) {
     case TokVar: return token.Var->Resolved()->NumericKind();
     case TokRawOperand:
         if (token.PreParsed) return NumberInteger;
-        return token.Text ? ClassifyNumber(token.Text, true, false, true, false) : NotNumeric;
+        return token.Text ? ClassifyNumber(token.Text, ScriptNumber) : NotNumeric;
     default: return NotNumeric;  // quoted strings and objects
     }
 }
@@ -144,7 +144,7 @@ bool TextIsTrue(ExprToken& token) {
     if (*text > L'0') return true;
     if (text[0] == L'0' && text[1] == L'\0') return false;
     // The condition's text decides, whether or not it was quoted.
-    switch (ClassifyNumber(text, true, false, true, false)) {
+    switch (ClassifyNumber(text, ScriptNumber)) {
     case NumberInteger: return TextToInteger(text) != 0;
     case NumberFloat: return TextToFloat(text) != 0.0;
     default: return true;

@@ -38,6 +38,13 @@ Collector g_input;
 
 // What a collection ended by a newer one had gathered, for its own command to store.
 LONG g_supersededGeneration = -1;
+
+// The keys whose down the collector kept from the system (hook thread only): only their ups
+// are kept too, so a key pressed before the collection began is never left held down.
+bool g_downSuppressed[256] = {};
+// The keys held down when the collection began (main thread, before it starts): their
+// auto-repeats are kept but never their ups, since the system saw them go down.
+bool g_heldAtStart[256] = {};
 std::wstring g_supersededText;
 
 bool EndCollection(InputEnd reason) {
@@ -57,6 +64,11 @@ void CALLBACK InputTimedOut(HWND window, UINT, UINT_PTR id, DWORD) {
 void StopTimer() {
     g_timerGeneration = -1;
     if (HWND main = MainWindow()) KillTimer(main, InputTimerId);
+}
+
+bool KeepDown(uint8_t vk, bool suppress) {
+    g_downSuppressed[vk] = suppress && !g_heldAtStart[vk];
+    return suppress;
 }
 
 bool IsModifierVk(uint8_t vk) {
@@ -113,7 +125,14 @@ bool CollectInputEvent(const HookEvent& event, SidedMods mods, const uint8_t* ph
     if (o.IgnoreOwnEvents && IsProgramEvent(event.ExtraInfo)) return false;
     const uint8_t vk = event.Vk;
     const bool pass = o.Visible || vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL;
-    if (event.Up) return !pass && !IsModifierVk(vk);
+    if (event.Up) {
+        const bool suppress = g_downSuppressed[vk] && !pass && !IsModifierVk(vk);
+        g_downSuppressed[vk] = false;
+        g_heldAtStart[vk] = false;
+        return suppress;
+    }
+    // Modifier keys always reach the system, so the hook's and the system's idea of them agree.
+    const bool suppress = KeepDown(vk, !pass && !IsModifierVk(vk));
 
     const uint8_t byVk = g_input.Keys.ByVk[vk];
     const bool bySc = !byVk && (event.Sc < 512) && g_input.Keys.BySc[event.Sc];
@@ -129,7 +148,7 @@ bool CollectInputEvent(const HookEvent& event, SidedMods mods, const uint8_t* ph
             g_input.EndBySc = bySc;
             g_input.EndWithShift = !bySc && !(byVk & EndKeyAny) && (shiftBits & EndKeyWithShift) && shiftDown;
             (void)EndCollection(InputEnd::EndKey);
-            return !pass;
+            return suppress;
         }
     }
     if (IsModifierVk(vk)) return false;
@@ -140,10 +159,10 @@ bool CollectInputEvent(const HookEvent& event, SidedMods mods, const uint8_t* ph
     if (vk == VK_BACK) {
         if (!anyMods && o.BackspaceEdits) {
             if (g_input.Length) g_input.Buffer[--g_input.Length] = L'\0';
-            return !pass;
+            return suppress;
         }
     }
-    if (anyMods && !o.ModifiedKeystrokes && !oneShift && !altGr) return !pass;
+    if (anyMods && !o.ModifiedKeystrokes && !oneShift && !altGr) return suppress;
 
     BYTE keys[256];
     for (int i = 0; i < 256; ++i) keys[i] = physicalKeys ? physicalKeys[i] : 0;
@@ -156,7 +175,7 @@ bool CollectInputEvent(const HookEvent& event, SidedMods mods, const uint8_t* ph
     // Flag 4 leaves the system's dead-key state alone, so a dead key still combines with
     // the next key in the application; it adds nothing here until that key comes.
     const int count = ToUnicodeEx(vk, event.Sc & 0xFF, keys, chars, 8, 4, ForegroundLayout());
-    if (count <= 0) return !pass;
+    if (count <= 0) return suppress;
     for (int i = 0; i < count && i < 2; ++i) {
         wchar_t c = chars[i] == L'\r' ? L'\n' : chars[i];
         if (vk == VK_BACK && c == L'\b' && !o.ModifiedKeystrokes) continue;
@@ -165,12 +184,12 @@ bool CollectInputEvent(const HookEvent& event, SidedMods mods, const uint8_t* ph
             g_input.Buffer[g_input.Length] = L'\0';
             if (Matches()) {
                 (void)EndCollection(InputEnd::Match);
-                return !pass;
+                return suppress;
             }
         }
     }
     if (g_input.Length >= o.MaxLength) (void)EndCollection(InputEnd::Max);
-    return !pass;
+    return suppress;
 }
 
 bool CancelInput() {
@@ -199,6 +218,10 @@ InputResult CollectInput(const InputOptions& options, const EndKeys& endKeys, st
     if (!KeyboardHookActive()) {
         HookConfig().ForceKeyboardHook = true;  // it stays for later collections
         BuildHookTables();
+    }
+    for (int vk = 1; vk < 256; ++vk) {
+        g_heldAtStart[vk] = KeyboardHookActive() ? HookPhysicalKeyDown(uint8_t(vk)) : (GetAsyncKeyState(vk) & 0x8000) != 0;
+        g_downSuppressed[vk] = false;
     }
     InterlockedExchange(&g_input.State, LONG(InputEnd::Collecting));
     if (options.TimeoutMs > 0) {

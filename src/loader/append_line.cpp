@@ -316,7 +316,7 @@ ExecResult CheckSetFormat(ScriptLine& line) {
         if (!EqualsNoCase(name.data() + 5, name.size() - 5, L"Fast")) settings.EagerFloatText = true;
         // "0.6", "10" or "0.3e": a number, possibly followed by the exponent letter.
         if (valueIsLiteral &&
-            (value.size() >= 30 || ClassifyNumber(value, true, false, true, true) == NotNumeric))
+            (value.size() >= 30 || ClassifyNumber(value, ScriptNumber | AllowTrailingText) == NotNumeric))
             return ParameterInvalid(2, line.Args[1]);
         return ExecResult::Ok;
     }

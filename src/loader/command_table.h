@@ -299,6 +299,8 @@ int ArgLimitFor(CommandId id, bool legacyDialect);
 constexpr bool IsAssignmentCommand(CommandId id) {
     return id == CmdAssign || id == CmdAssignExpr || (id >= CmdAddAssign && id <= CmdDivAssign);
 }
+// += -= *= /=.
+constexpr bool IsArithmeticAssignCommand(CommandId id) { return id >= CmdAddAssign && id <= CmdDivAssign; }
 // The legacy IF comparisons, "in" through "<=" (IfExpression sits among them but
 // compares nothing).
 constexpr bool IsIfOperator(CommandId id) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <malloc.h>
+
 #include <cstddef>
 
 #include "events/thread_state.h"
@@ -56,8 +58,9 @@ void ZrbGuardedCallRecovery();
 // Any exception raised while the guarded call runs (and not handled further in) ends up here.
 // The call is abandoned: the thread resumes at the recovery point with the stack and frame
 // pointer of the guarded routine, so the registration records of the abandoned frames are
-// dropped with them. Unwinding passes are not ours to act on.
-EXCEPTION_DISPOSITION ZrbCallGuardHandler(EXCEPTION_RECORD* record, void* establisher, CONTEXT* context, void*) {
+// dropped with them. Unwinding passes are not ours to act on. Only the assembly below names
+// it, which link-time optimisation does not see: it is kept by `used`.
+__attribute__((used)) EXCEPTION_DISPOSITION ZrbCallGuardHandler(EXCEPTION_RECORD* record, void* establisher, CONTEXT* context, void*) {
     constexpr DWORD Unwinding = 0x2 | 0x4;  // EH_UNWINDING, EH_EXIT_UNWIND
     if (record->ExceptionFlags & Unwinding) return ExceptionContinueSearch;
     auto* guard = static_cast<GuardRecord*>(establisher);
@@ -180,7 +183,12 @@ NativeOutcome InvokeNative(const NativeCall& call) {
     NativeOutcome outcome;
     outcome.Faulted = frame.Faulted != 0;
     outcome.ExceptionCode = frame.ExceptionCode;
-    if (outcome.Faulted) return outcome;
+    if (outcome.Faulted) {
+        // The overflow used up the stack's guard page: without a new one the next overflow
+        // could no longer be caught.
+        if (outcome.ExceptionCode == STATUS_STACK_OVERFLOW) _resetstkoflw();
+        return outcome;
+    }
     outcome.Integer = uint64_t(frame.ResultHigh) << 32 | frame.ResultLow;
     if (call.Return == NativeReturn::Float) outcome.Float = double(frame.FloatResult);
     else if (call.Return == NativeReturn::Double) outcome.Float = frame.DoubleResult;

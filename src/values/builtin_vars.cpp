@@ -249,3 +249,13 @@ bool IsBuiltInVariableName(const wchar_t* name, size_t length) {
     if (!name || length == 0 || length > LongestName) return false;
     return SameName(L"ErrorLevel", name, length) || LookupBuiltInVar(name, length).Kind != KindNormal;
 }
+
+bool IsLoopIndexName(const ScriptVar* var) {
+    if (var->Kind != KindBuiltIn || !var->Name) return false;
+    const wchar_t* name = var->Name;
+    static const wchar_t wanted[] = L"a_index";
+    size_t i = 0;
+    for (; wanted[i]; ++i)
+        if (AsciiLower(name[i]) != wanted[i]) return false;
+    return name[i] == L'\0';
+}

@@ -40,3 +40,7 @@ void RegisterBuiltInVars(const BuiltInVarRow (&rows)[N]) { RegisterBuiltInVars(r
 // The name of registered variable `index` (in name order), or nullptr past the last one; for
 // the manual's list of variables.
 const wchar_t* BuiltInVariableNameAt(size_t index);
+
+// Whether a variable is the built-in A_Index, whose number callers may take from the
+// thread instead of its text.
+bool IsLoopIndexName(const ScriptVar* var);

@@ -26,3 +26,7 @@ void SetErrorLevel(bool failed) {
 void SetErrorLevelNumber(int64_t value) {
     if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignInteger(value);
 }
+
+void AssignErrorLevelText(const wchar_t* text) {
+    if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignText(text);
+}

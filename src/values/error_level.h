@@ -15,3 +15,5 @@ ScriptVar* ErrorLevelVar();
 // ErrorLevel for commands that report success ("0") or failure ("1"), or a number.
 void SetErrorLevel(bool failed);
 void SetErrorLevelNumber(int64_t value);
+// ErrorLevel for commands that report a failure by a word or sentence.
+void AssignErrorLevelText(const wchar_t* text);

@@ -753,29 +753,34 @@ inline bool IsFloatLetter(wchar_t c) {
 
 // ---------------------------------------------------------------------------------------
 
-NumberClass ClassifyNumber(const wchar_t* text, bool allowNegative, bool allowEmpty,
-                           bool allowDecimalPoint, bool allowTrailingText) {
-    if (!text) return allowEmpty ? NumberInteger : NotNumeric;
-    return Classify(text, NulEnd{}, allowNegative, allowEmpty, allowDecimalPoint, allowTrailingText);
+NumberClass ClassifyNumber(const wchar_t* text, NumberSyntax syntax) {
+    if (!text) return (syntax & AllowEmpty) ? NumberInteger : NotNumeric;
+    return Classify(text, NulEnd{}, syntax & AllowNegative, syntax & AllowEmpty, syntax & AllowPoint,
+                    syntax & AllowTrailingText);
 }
 
-NumberClass ClassifyNumber(std::wstring_view text, bool allowNegative, bool allowEmpty,
-                           bool allowDecimalPoint, bool allowTrailingText) {
-    return Classify(text.data(), EndOf(text), allowNegative, allowEmpty, allowDecimalPoint,
-                    allowTrailingText);
+NumberClass ClassifyNumber(std::wstring_view text, NumberSyntax syntax) {
+    return Classify(text.data(), EndOf(text), syntax & AllowNegative, syntax & AllowEmpty, syntax & AllowPoint,
+                    syntax & AllowTrailingText);
 }
+
+namespace {
+
+constexpr NumberSyntax SignIf(bool allowNegative) { return allowNegative ? AllowNegative : NumberPlain; }
+
+}  // namespace
 
 bool IsPureInteger(const wchar_t* text, bool allowNegative) {
-    return ClassifyNumber(text, allowNegative, false, false, false) == NumberInteger;
+    return ClassifyNumber(text, SignIf(allowNegative)) == NumberInteger;
 }
 bool IsPureInteger(std::wstring_view text, bool allowNegative) {
-    return ClassifyNumber(text, allowNegative, false, false, false) == NumberInteger;
+    return ClassifyNumber(text, SignIf(allowNegative)) == NumberInteger;
 }
 bool IsPureNumber(const wchar_t* text, bool allowNegative) {
-    return ClassifyNumber(text, allowNegative, false, true, false) != NotNumeric;
+    return ClassifyNumber(text, SignIf(allowNegative) | AllowPoint) != NotNumeric;
 }
 bool IsPureNumber(std::wstring_view text, bool allowNegative) {
-    return ClassifyNumber(text, allowNegative, false, true, false) != NotNumeric;
+    return ClassifyNumber(text, SignIf(allowNegative) | AllowPoint) != NotNumeric;
 }
 
 bool IsHexNumber(const wchar_t* text) { return text && HexDigitsStart(text, NulEnd{}); }
@@ -876,7 +881,7 @@ bool MakeFloatFormat(std::wstring_view setting, wchar_t* format, size_t formatSi
         return false;
     }
     const bool addPoint = point == std::wstring_view::npos;
-    const bool addF = ClassifyNumber(setting, true, true, true, false) != NotNumeric;
+    const bool addF = ClassifyNumber(setting, ScriptNumber | AllowEmpty) != NotNumeric;
     const size_t need = 1 + setting.size() + (addPoint ? 1 : 0) + (addF ? 1 : 0) + 1;
     if (!format || formatSize < need) return false;
     size_t at = 0;

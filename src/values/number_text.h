@@ -24,17 +24,35 @@ enum NumberClass : int {
     NumberFloat = 2,
 };
 
+// What ClassifyNumber accepts beyond an unsigned decimal or hexadecimal integer, as flags.
+enum NumberSyntax : uint8_t {
+    NumberPlain = 0,
+    AllowNegative = 0x01,      // a leading "-"
+    AllowEmpty = 0x02,         // blank text counts as an integer
+    AllowPoint = 0x04,         // a decimal point, and so floats
+    AllowTrailingText = 0x08,  // text after the number is ignored
+};
+constexpr NumberSyntax operator|(NumberSyntax a, NumberSyntax b) { return NumberSyntax(uint8_t(a) | uint8_t(b)); }
+// The numbers of expressions and variables: a sign and a point.
+constexpr NumberSyntax ScriptNumber = AllowNegative | AllowPoint;
+
 // Is the text a number? Blanks (spaces, tabs) may surround it; a sign may lead ("-" only
-// when allowNegative); "0x"/"0X" plus a hex digit makes it hexadecimal (no point then).
+// with AllowNegative); "0x"/"0X" plus a hex digit makes it hexadecimal (no point then).
 // A float needs a point; its exponent ("e"/"E", optional sign, digits) needs the point
 // and a digit before it, so 1.0e5 is a float and 1e5 is not numeric. Blank text counts
-// as an integer when allowEmpty. With allowTrailingText, scanning stops at the first
+// as an integer with AllowEmpty. With AllowTrailingText, scanning stops at the first
 // character that cannot belong to the number and the digits seen so far decide; a point
 // where points are refused still makes the text not numeric.
-NumberClass ClassifyNumber(const wchar_t* text, bool allowNegative, bool allowEmpty,
-                           bool allowDecimalPoint, bool allowTrailingText);
-NumberClass ClassifyNumber(std::wstring_view text, bool allowNegative, bool allowEmpty,
-                           bool allowDecimalPoint, bool allowTrailingText);
+NumberClass ClassifyNumber(const wchar_t* text, NumberSyntax syntax = ScriptNumber);
+NumberClass ClassifyNumber(std::wstring_view text, NumberSyntax syntax = ScriptNumber);
+// The same with the flags as separate truth values, for code written before the flags.
+[[deprecated("name the flags: ClassifyNumber(text, AllowNegative | AllowPoint)")]]
+inline NumberClass ClassifyNumber(std::wstring_view text, bool allowNegative, bool allowEmpty, bool allowDecimalPoint,
+                                  bool allowTrailingText) {
+    return ClassifyNumber(text, NumberSyntax((allowNegative ? AllowNegative : 0) | (allowEmpty ? AllowEmpty : 0) |
+                                             (allowDecimalPoint ? AllowPoint : 0) |
+                                             (allowTrailingText ? AllowTrailingText : 0)));
+}
 
 // A "pure integer": decimal or 0x-hexadecimal, no point, nothing else but blanks around it.
 bool IsPureInteger(const wchar_t* text, bool allowNegative = true);

@@ -165,7 +165,8 @@ NumberClass ScriptVar::NumericKind(bool allowTrailingText) {
     if (Attributes & FlagIntCached) return NumberInteger;
     if (Attributes & FlagFloatCached) return NumberFloat;
     if (Attributes & FlagNonNumeric) return NotNumeric;
-    NumberClass kind = ClassifyNumber(TextView(*this), true, false, true, allowTrailingText);
+    const NumberSyntax syntax = allowTrailingText ? ScriptNumber | AllowTrailingText : ScriptNumber;
+    NumberClass kind = ClassifyNumber(TextView(*this), syntax);
     if (kind == NotNumeric && Kind == KindNormal && !(Attributes & FlagNeverCache)) Attributes |= FlagNonNumeric;
     return kind;
 }

@@ -19,6 +19,8 @@ namespace {
 constexpr size_t ArenaBlockMaxBytes = 128;
 constexpr size_t KeptOnEmptyMaxBytes = 4096;
 constexpr size_t AdoptSlackBytes = 64;
+// Appends beyond this size reserve room ahead of the capacity (see AppendGrowing).
+constexpr uint64_t ReserveFromBytes = 0x50000;
 
 
 ExecResult ReportRunTimeError(const wchar_t* message) {
@@ -192,10 +194,24 @@ ExecResult ScriptVar::AppendGrowing(const wchar_t* text, size_t chars) {
     if (Capacity < need) {
         uint64_t bytes = HeapBlockBytes(need, false);
         if (bytes > ValueConfig().MaxMemBytes) bytes = ValueConfig().MaxMemBytes;
-        // The old text is kept by the reallocation instead of being built again elsewhere.
-        void* block = bytes <= UINT32_MAX && bytes <= SIZE_MAX ? std::realloc(Contents, size_t(bytes)) : nullptr;
-        if (!block) return ReportRunTimeError(ThreadExitText(Msg::OutOfMemory));
-        Contents = static_cast<wchar_t*>(block);
+        // The capacity follows the growth table, but the block behind it grows by half of
+        // itself at least: a long run of appends then copies the text a few times, not at
+        // every 32 KB step of the table (each copy of a large block also costs fresh pages).
+        if (bytes > ReserveFromBytes && _msize(Contents) < bytes) {
+            const uint64_t current = Capacity;
+            uint64_t reserve = current + current / 2;
+            if (reserve > ValueConfig().MaxMemBytes) reserve = ValueConfig().MaxMemBytes;
+            if (reserve < bytes) reserve = bytes;
+            void* block = reserve <= UINT32_MAX && reserve <= SIZE_MAX ? std::realloc(Contents, size_t(reserve)) : nullptr;
+            if (!block && reserve > bytes) block = bytes <= UINT32_MAX ? std::realloc(Contents, size_t(bytes)) : nullptr;
+            if (!block) return ReportRunTimeError(ThreadExitText(Msg::OutOfMemory));
+            Contents = static_cast<wchar_t*>(block);
+        } else if (bytes <= ReserveFromBytes) {
+            // The old text is kept by the reallocation instead of being built again elsewhere.
+            void* block = std::realloc(Contents, size_t(bytes));
+            if (!block) return ReportRunTimeError(ThreadExitText(Msg::OutOfMemory));
+            Contents = static_cast<wchar_t*>(block);
+        }
         Capacity = uint32_t(bytes);
         Attributes &= uint8_t(~FlagNeverCache);
     }

@@ -104,6 +104,13 @@ FIXTURE int __stdcall FixFault() {
     return 0;
 }
 FIXTURE void __stdcall FixRaise(DWORD code) { RaiseException(code, 0, 0, nullptr); }
+// Recurses until the stack overflows.
+FIXTURE int __stdcall FixRecurse(int depth) {
+    volatile char frame[256];
+    frame[0] = char(depth);
+    if (depth >= 0) return FixRecurse(depth + 1) + frame[0];
+    return frame[0];
+}
 FIXTURE int __stdcall FixSetLastError(DWORD code) {
     SetLastError(code);
     return 1;

@@ -15,11 +15,15 @@
 //   WM_APP+1 wParam=MS  stops answering messages for MS milliseconds (a hung window)
 //   WM_APP+2 wParam=MS  after MS milliseconds the status bar's first part reads "Done"
 //   WM_APP+3 wParam=MS  holds the clipboard open for MS milliseconds (a busy clipboard)
+//   WM_APP+4 wParam=T   puts two files on the clipboard (C:\first.txt, C:\second.txt), and
+//                       with T=1 the text "text too" beside them
 // The process ends when the main window is closed.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -32,6 +36,7 @@ enum : int {
 constexpr UINT MsgHang = WM_APP + 1;
 constexpr UINT MsgStatusLater = WM_APP + 2;
 constexpr UINT MsgHoldClipboard = WM_APP + 3;
+constexpr UINT MsgCopyFiles = WM_APP + 4;
 constexpr UINT_PTR StatusTimer = 1;
 constexpr UINT_PTR ClipboardTimer = 2;
 
@@ -49,6 +54,34 @@ void Log(const wchar_t* format, ...) {
     const int end = GetWindowTextLengthW(g_log);
     SendMessageW(g_log, EM_SETSEL, WPARAM(end), LPARAM(end));
     SendMessageW(g_log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+}
+
+HGLOBAL BlockWith(const void* data, size_t bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!block) return nullptr;
+    if (void* to = GlobalLock(block)) {
+        std::memcpy(to, data, bytes);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
+// A file list as a file manager puts it on the clipboard.
+void CopyFilesToClipboard(HWND window, bool withText) {
+    static const wchar_t names[] = L"C:\\first.txt\0C:\\second.txt\0";  // and the final NUL
+    std::string bytes(sizeof(DROPFILES), '\0');
+    auto* header = reinterpret_cast<DROPFILES*>(bytes.data());
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    bytes.append(reinterpret_cast<const char*>(names), sizeof names);
+    if (!OpenClipboard(window)) return;
+    EmptyClipboard();
+    if (HGLOBAL files = BlockWith(bytes.data(), bytes.size())) SetClipboardData(CF_HDROP, files);
+    if (withText) {
+        static const wchar_t text[] = L"text too";
+        if (HGLOBAL block = BlockWith(text, sizeof text)) SetClipboardData(CF_UNICODETEXT, block);
+    }
+    CloseClipboard();
 }
 
 const wchar_t* NameOf(int id) {
@@ -158,6 +191,9 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 1;
     case MsgStatusLater:
         SetTimer(window, StatusTimer, UINT(wParam), nullptr);
+        return 1;
+    case MsgCopyFiles:
+        CopyFilesToClipboard(window, wParam == 1);
         return 1;
     case MsgHoldClipboard:
         if (OpenClipboard(window)) SetTimer(window, ClipboardTimer, UINT(wParam), nullptr);

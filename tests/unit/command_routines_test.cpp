@@ -59,7 +59,8 @@ TEST(CommandRoutines, rows_with_routines_reach_their_own) {
     EXPECT_EQ(ConditionRoutineOf(CmdIfWinExist), &IfWinExistCommand);
     EXPECT_EQ(CommandRoutineOf(CmdMsgBox), &MsgBoxCommand);
     EXPECT_EQ(CommandRoutineOf(CmdInputBox), &InputBoxCommand);
-    EXPECT_EQ(CommandRoutineOf(CmdSoundSetWaveVolume), &CommandNotAvailable);
+    EXPECT_EQ(CommandRoutineOf(CmdSoundSetWaveVolume), &SoundSetWaveVolumeCommand);
+    EXPECT_EQ(CommandRoutineOf(CmdURLDownloadToFile), &URLDownloadToFileCommand);
 }
 
 TEST(Messages, thread_exit_text_is_the_message_and_the_closing_sentence) {

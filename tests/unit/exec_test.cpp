@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwctype>
 #include <string>
 #include <vector>
 
+#include "commands/command_routines.h"
 #include "core/script_context.h"
 #include "events/thread_state.h"
 #include "exec/execute_lines.h"
@@ -125,10 +127,20 @@ TEST_F(RunScript, a_runtime_error_ends_the_thread_with_fail) {
 }
 
 TEST_F(RunScript, commands_not_built_yet_fail_with_a_message_naming_them) {
-    EXPECT_EQ(Run("SoundGetWaveVolume, v\nx = reached\n"), ExecResult::Fail);
+    // Any command still without a routine that needs no parameters will do: commands keep
+    // getting built, so the test picks one from the table instead of naming it.
+    std::wstring name;
+    for (int id = 1; id < CommandCount && name.empty(); ++id) {
+        const CommandSpec& row = CommandRow(CommandId(id));
+        if (CommandRoutineOf(CommandId(id)) == CommandNotAvailable && row.RequiredArgs == 0 && row.Name &&
+            iswalpha(row.Name[0]))
+            name = row.Name;
+    }
+    if (name.empty()) GTEST_SKIP() << "every command without parameters is built";
+    const std::string utf8(name.begin(), name.end());
+    EXPECT_EQ(Run(utf8 + "\nx = reached\n"), ExecResult::Fail);
     EXPECT_EQ(Var(L"x"), L"");
-    EXPECT_NE(Reports().find(L"SoundGetWaveVolume is not available yet.  The current thread will exit."),
-              std::wstring::npos)
+    EXPECT_NE(Reports().find(name + L" is not available yet.  The current thread will exit."), std::wstring::npos)
         << Reports();
 }
 

@@ -1,6 +1,8 @@
 // The expression compiler: the postfix array it makes for a table of expressions (each
 // token rendered as text), the pre-parsed integer literals and short-circuit links, and
 // every load-time error with its exact text.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -366,6 +368,36 @@ TEST_F(ExprCompile, expression_too_long) {
     CapturedErrorReports().clear();
     EXPECT_FALSE(Compile(text.c_str()));
     EXPECT_EQ(LastReport(), L"Expression too long");
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring AddressOf(const wchar_t* module, const char* function) {
+    return std::to_wstring(uintptr_t(GetProcAddress(GetModuleHandleW(module), function)));
+}
+
+TEST_F(ExprCompile, dllcall_names_in_loaded_modules_become_addresses_at_load) {
+    const std::wstring mulDiv = AddressOf(L"kernel32", "MulDiv");
+    const std::wstring charUpper = AddressOf(L"user32", "CharUpperW");
+    const PostfixCase cases[] = {
+        // Not found now (no such function, or a module not in the process): looked up at each call.
+        {L"DllCall(\"NoSuchFunctionAnywhere\")", L"\"NoSuchFunctionAnywhere\" DllCall/1"},
+        {L"DllCall(\"not_loaded_module.dll\\Function\")", L"\"not_loaded_module.dll\\Function\" DllCall/1"},
+        // Only a first parameter that is exactly one quoted string.
+        {L"DllCall(\"Mul\" \"Div\")", L"\"Mul\" \"Div\" . DllCall/1"},
+        {L"DllCall(name, \"Int\", \"MulDiv\")", L"$name \"Int\" \"MulDiv\" DllCall/3"},
+        {L"StrLen(\"MulDiv\")", L"\"MulDiv\" StrLen/1"},
+    };
+    for (const PostfixCase& c : cases) EXPECT_EQ(Postfix(c.Text), c.Expected) << c.Text;
+    EXPECT_EQ(Postfix(L"DllCall(\"MulDiv\", \"Int\", 1, \"Int\", 2, \"Int\", 3)"),
+              mulDiv + L" \"Int\" 1 \"Int\" 2 \"Int\" 3 DllCall/7");
+    EXPECT_EQ(Postfix(L"DllCall(\"kernel32\\MulDiv\")"), mulDiv + L" DllCall/1");
+    EXPECT_EQ(Postfix(L"DllCall(\"user32\\CharUpper\", \"Str\", s)"), charUpper + L" \"Str\" $s DllCall/3");
+    // A function of the script's own named DllCall is an ordinary call.
+    Define(L"DllCall(x)");
+    EXPECT_EQ(Postfix(L"DllCall(\"MulDiv\")"), L"\"MulDiv\" DllCall/1");
 }
 
 }  // namespace

@@ -121,28 +121,39 @@ TEST(ClassifyNumber, follows_the_number_rules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\" neg " << c.negative << " empty "
                                         << c.empty << " point " << c.point << " trailing " << c.trailing);
-        EXPECT_EQ(ClassifyNumber(c.text, c.negative, c.empty, c.point, c.trailing), c.expected);
-        EXPECT_EQ(ClassifyNumber(std::wstring_view(c.text), c.negative, c.empty, c.point, c.trailing),
-                  c.expected);
+        const NumberSyntax syntax = NumberSyntax((c.negative ? AllowNegative : 0) | (c.empty ? AllowEmpty : 0) |
+                                                 (c.point ? AllowPoint : 0) | (c.trailing ? AllowTrailingText : 0));
+        EXPECT_EQ(ClassifyNumber(c.text, syntax), c.expected);
+        EXPECT_EQ(ClassifyNumber(std::wstring_view(c.text), syntax), c.expected);
     }
+}
+
+TEST(ClassifyNumber, the_old_truth_value_form_means_the_same_flags) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    EXPECT_EQ(ClassifyNumber(L"-1.5", true, false, true, false), ClassifyNumber(L"-1.5", ScriptNumber));
+    EXPECT_EQ(ClassifyNumber(L"-1.5", false, false, true, false), NotNumeric);
+    EXPECT_EQ(ClassifyNumber(L" ", true, true, false, false), NumberInteger);
+    EXPECT_EQ(ClassifyNumber(L"7up", true, false, true, true), NumberInteger);
+#pragma GCC diagnostic pop
 }
 
 TEST(ClassifyNumber, very_long_digit_strings_stay_numbers) {
     const std::wstring digits(5000, L'9');
-    EXPECT_EQ(ClassifyNumber(digits, Y, N, Y, N), NumberInteger);
-    EXPECT_EQ(ClassifyNumber((digits + L"." + digits).c_str(), Y, N, Y, N), NumberFloat);
-    EXPECT_EQ(ClassifyNumber((digits + L"x").c_str(), Y, N, Y, N), NotNumeric);
+    EXPECT_EQ(ClassifyNumber(digits), NumberInteger);
+    EXPECT_EQ(ClassifyNumber((digits + L"." + digits).c_str()), NumberFloat);
+    EXPECT_EQ(ClassifyNumber((digits + L"x").c_str()), NotNumeric);
 }
 
 TEST(ClassifyNumber, a_view_ends_at_its_length_or_at_a_nul) {
     const wchar_t text[] = L"12.5e";
-    EXPECT_EQ(ClassifyNumber(std::wstring_view(text, 2), Y, N, Y, N), NumberInteger);
-    EXPECT_EQ(ClassifyNumber(std::wstring_view(text, 4), Y, N, Y, N), NumberFloat);
-    EXPECT_EQ(ClassifyNumber(std::wstring_view(text, 5), Y, N, Y, N), NotNumeric);
+    EXPECT_EQ(ClassifyNumber(std::wstring_view(text, 2), ScriptNumber), NumberInteger);
+    EXPECT_EQ(ClassifyNumber(std::wstring_view(text, 4), ScriptNumber), NumberFloat);
+    EXPECT_EQ(ClassifyNumber(std::wstring_view(text, 5), ScriptNumber), NotNumeric);
     const wchar_t withNul[] = {L'1', L'2', L'\0', L'x', L'y'};
-    EXPECT_EQ(ClassifyNumber(std::wstring_view(withNul, 5), Y, N, Y, N), NumberInteger);
-    EXPECT_EQ(ClassifyNumber(std::wstring_view(), Y, Y, Y, N), NumberInteger);
-    EXPECT_EQ(ClassifyNumber(std::wstring_view(), Y, N, Y, N), NotNumeric);
+    EXPECT_EQ(ClassifyNumber(std::wstring_view(withNul, 5), ScriptNumber), NumberInteger);
+    EXPECT_EQ(ClassifyNumber(std::wstring_view(), ScriptNumber | AllowEmpty), NumberInteger);
+    EXPECT_EQ(ClassifyNumber(std::wstring_view(), ScriptNumber), NotNumeric);
 }
 
 TEST(PureNumberTests, integer_and_number_forms) {
