@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/exit.h"
 #include "events/wait_condition.h"
 #include "exec/prepare_args.h"
 #include "loader/script_line.h"
@@ -109,17 +111,71 @@ bool HttpAnswerUsable(const InternetLibrary& library, HINTERNET request, int64_t
     return true;
 }
 
-// A file of a unique name in the target's folder, so that the final rename stays on one volume.
-bool CreateTemporaryBeside(const std::wstring& target, std::wstring& temporary) {
+// The temporary files being written. When the program ends during a download (a thread
+// that ran meanwhile called ExitApp), the end of the process deletes them: they are open
+// with delete sharing, so each goes when the worker's handle is closed with the process.
+struct Temporaries {
+    CRITICAL_SECTION Lock;
+    std::vector<std::wstring> Names;
+    bool Ending = false;
+    Temporaries() { InitializeCriticalSection(&Lock); }
+};
+
+Temporaries& PendingTemporaries() {
+    static Temporaries pending;
+    return pending;
+}
+
+void DeletePendingTemporaries(int) {
+    Temporaries& pending = PendingTemporaries();
+    EnterCriticalSection(&pending.Lock);
+    pending.Ending = true;
+    for (const std::wstring& name : pending.Names) DeleteFileW(name.c_str());
+    LeaveCriticalSection(&pending.Lock);
+}
+
+// Made on the script's thread before the first download starts.
+void PrepareTemporaries() {
+    static const bool registered = [] {
+        (void)PendingTemporaries();
+        AddEndProcessStep(DeletePendingTemporaries);
+        return true;
+    }();
+    (void)registered;
+}
+
+// A file of a unique name in the target's folder, so that the final rename stays on one
+// volume, opened for writing and listed as pending.
+HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring& temporary) {
     wchar_t full[MAX_PATH + 1];
     wchar_t* namePart = nullptr;
     const DWORD length = GetFullPathNameW(target.c_str(), MAX_PATH + 1, full, &namePart);
-    if (!length || length > MAX_PATH || !namePart) return false;
+    if (!length || length > MAX_PATH || !namePart) return INVALID_HANDLE_VALUE;
     const std::wstring folder(full, size_t(namePart - full));
+    Temporaries& pending = PendingTemporaries();
+    EnterCriticalSection(&pending.Lock);
     wchar_t made[MAX_PATH + 1];
-    if (!GetTempFileNameW(folder.c_str(), L"zrb", 0, made)) return false;
-    temporary = made;
-    return true;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (!pending.Ending && GetTempFileNameW(folder.c_str(), L"zrb", 0, made)) {
+        temporary = made;
+        file = CreateFileW(made, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) DeleteFileW(made);
+        else pending.Names.push_back(temporary);
+    }
+    LeaveCriticalSection(&pending.Lock);
+    return file;
+}
+
+// The temporary file is gone (renamed over the target, or deleted): no longer pending.
+void ForgetTemporary(const std::wstring& temporary) {
+    Temporaries& pending = PendingTemporaries();
+    EnterCriticalSection(&pending.Lock);
+    for (size_t i = 0; i < pending.Names.size(); ++i)
+        if (pending.Names[i] == temporary) {
+            pending.Names.erase(pending.Names.begin() + ptrdiff_t(i));
+            break;
+        }
+    LeaveCriticalSection(&pending.Lock);
 }
 
 bool Transfer(DownloadJob& job) {
@@ -132,12 +188,8 @@ bool Transfer(DownloadJob& job) {
     int64_t announced = -1;
     if (IsHttp(job.Url) && !HttpAnswerUsable(library, request.Handle, announced)) return false;
     std::wstring temporary;
-    if (!CreateTemporaryBeside(job.Target, temporary)) return false;
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DeleteFileW(temporary.c_str());
-        return false;
-    }
+    HANDLE file = CreateTemporaryBeside(job.Target, temporary);
+    if (file == INVALID_HANDLE_VALUE) return false;
     char chunk[1024];
     DWORD got = 0;
     int64_t total = 0;
@@ -153,10 +205,11 @@ bool Transfer(DownloadJob& job) {
     // A connection that ends before the announced length is a broken transfer, not the end.
     const bool complete = readOk && written && (announced < 0 || total >= announced);
     const bool closed = CloseHandle(file) != FALSE;
-    if (complete && closed && MoveFileExW(temporary.c_str(), job.Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    DeleteFileW(temporary.c_str());
-    return false;
+    const bool moved = complete && closed &&
+                       MoveFileExW(temporary.c_str(), job.Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!moved) DeleteFileW(temporary.c_str());
+    ForgetTemporary(temporary);
+    return moved;
 }
 
 DWORD WINAPI DownloadWorker(LPVOID parameter) {
@@ -173,6 +226,7 @@ ExecResult URLDownloadToFileCommand(ScriptLine* line) {
     ParseUrlOptions({ArgText(0), ArgLength(line, 0)}, job);
     job.Target.assign(ArgText(1), ArgLength(line, 1));
     SetErrorLevel(true);
+    PrepareTemporaries();
     HANDLE worker = CreateThread(nullptr, 0, DownloadWorker, &job, 0, nullptr);
     if (!worker) return ExecResult::Ok;
     (void)WaitForCondition([&job] { return job.Done.load(std::memory_order_acquire); }, -1, line);

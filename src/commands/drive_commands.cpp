@@ -22,7 +22,8 @@ namespace {
 std::wstring_view Arg(const ScriptLine* line, int index) { return {ArgText(index), ArgLength(line, index)}; }
 
 // An empty or unready drive must give an error code, not the system's "insert a disk"
-// dialog. The mode stays on afterwards: other commands reading files benefit from it too.
+// dialog: each drive command turns the mode on before it touches a drive. It stays on
+// afterwards, so that other commands reading files benefit from it too.
 void FailCriticalErrors() {
     const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
     SetErrorMode(previous | SEM_FAILCRITICALERRORS);
@@ -48,7 +49,6 @@ ExecResult MeasureDrive(ScriptVar* out, std::wstring_view path, Measure what) {
     if (out) ZRB_TRY(out->AssignText());
     std::wstring root;
     if (!MeasuredPath(path, root)) return ExecResult::Ok;
-    FailCriticalErrors();
     uint64_t bytes = 0;
     if (const DiskFreeSpaceExFn freeSpaceEx = DiskFreeSpaceEx()) {
         ULARGE_INTEGER available{}, total{}, totalFree{};
@@ -98,7 +98,6 @@ bool PreventRemoval(std::wstring_view drive, bool prevent) {
 }
 
 bool SetLabel(std::wstring_view drive, std::wstring_view label) {
-    FailCriticalErrors();
     const std::wstring root = DriveRoot(drive);
     // An empty name removes the label. It is passed as an empty text, never as no text:
     // some implementations of the call read the name without testing for none.
@@ -121,7 +120,6 @@ ExecResult ListDrives(ScriptVar* out, std::wstring_view filter) {
 }
 
 ExecResult VolumeInformation(ScriptVar* out, const std::wstring& root, DriveGetCmd cmd) {
-    FailCriticalErrors();
     wchar_t volumeName[256] = {}, fileSystem[256] = {};
     DWORD serial = 0;
     if (!GetVolumeInformationW(root.c_str(), volumeName, 256, &serial, nullptr, nullptr, fileSystem, 256))
@@ -154,22 +152,20 @@ ExecResult CdStatus(ScriptVar* out, std::wstring_view drive) {
 }  // namespace
 
 ExecResult DriveSpaceFreeCommand(ScriptLine* line) {
+    FailCriticalErrors();
     return MeasureDrive(ArgVariable(0), Arg(line, 1), Measure::FreeSpace);
 }
 
 ExecResult DriveCommand(ScriptLine* line) {
+    FailCriticalErrors();
     const std::wstring_view drive = Arg(line, 1), value = Arg(line, 2);
     const DriveSubCommand sub = ParseDriveSubCommand(Arg(line, 0));
     bool done = false;
     switch (sub) {
     case DriveSubCommand::Invalid: break;
-    case DriveSubCommand::Eject:
-        FailCriticalErrors();
-        done = SetCdDoor(drive, value);
-        break;
+    case DriveSubCommand::Eject: done = SetCdDoor(drive, value); break;
     case DriveSubCommand::Lock:
     case DriveSubCommand::Unlock:
-        FailCriticalErrors();
         done = PreventRemoval(drive, sub == DriveSubCommand::Lock);
         break;
     case DriveSubCommand::Label: done = SetLabel(drive, value); break;
@@ -179,6 +175,7 @@ ExecResult DriveCommand(ScriptLine* line) {
 }
 
 ExecResult DriveGetCommand(ScriptLine* line) {
+    FailCriticalErrors();
     ScriptVar* out = ArgVariable(0);
     const std::wstring_view cmdText = Arg(line, 1), value = Arg(line, 2);
     const DriveGetCmd cmd = ParseDriveGetCmd(cmdText);
@@ -198,7 +195,6 @@ ExecResult DriveGetCommand(ScriptLine* line) {
     case DriveGetCmd::Label:
     case DriveGetCmd::Serial: return VolumeInformation(out, root, cmd);
     case DriveGetCmd::Type: {
-        FailCriticalErrors();
         const wchar_t* name = DriveTypeName(GetDriveTypeW(root.c_str()));
         if (!name) return out ? out->AssignText() : ExecResult::Ok;
         if (out) ZRB_TRY(out->AssignText(name));
@@ -206,7 +202,6 @@ ExecResult DriveGetCommand(ScriptLine* line) {
         return ExecResult::Ok;
     }
     case DriveGetCmd::Status: {
-        FailCriticalErrors();
         DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
         // Every answer, "Invalid" included, is the drive's status found: ErrorLevel 0.
         const wchar_t* status = L"Ready";
@@ -216,7 +211,7 @@ ExecResult DriveGetCommand(ScriptLine* line) {
         SetErrorLevel(false);
         return ExecResult::Ok;
     }
-    case DriveGetCmd::StatusCD: FailCriticalErrors(); return CdStatus(out, value);
+    case DriveGetCmd::StatusCD: return CdStatus(out, value);
     }
     return ExecResult::Ok;
 }

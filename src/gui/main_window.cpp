@@ -24,12 +24,12 @@ constexpr int EditControlId = 1;
 constexpr size_t ViewBufferChars = 65536;
 constexpr UINT ClipboardForwardTimeoutMs = 2000;
 constexpr UINT_PTR MsgBoxTimeoutTimerId = 0x5A52;
-constexpr int HistoryTitleChars = 100;
 constexpr wchar_t ProductWebSite[] = L"https://www.zorbin.org/";
 
 
 MainWindowHooks g_links;
 IfExpressionEvaluator g_ifEvaluator = nullptr;
+HistoryTitleStore g_historyTitleStore = nullptr;
 HWND g_mainHandle = nullptr;  // the main window's handle, kept for identity after destruction
 bool g_mainAlive = false;     // cleared when its destruction starts
 HWND g_edit = nullptr;
@@ -273,6 +273,7 @@ bool ForegroundIsTaskbarOrNone() {
 
 void SetMainWindowHooks(const MainWindowHooks& hooks) { g_links = hooks; }
 void SetIfExpressionEvaluator(IfExpressionEvaluator evaluator) { g_ifEvaluator = evaluator; }
+void SetHistoryTitleStore(HistoryTitleStore store) { g_historyTitleStore = store; }
 
 int MenuVisibleState() { return g_menuVisible; }
 void SetMenuVisibleState(int state) { g_menuVisible = state; }
@@ -579,9 +580,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
 
         case MsgHistoryTitle: {
-            HWND target = reinterpret_cast<HWND>(lParam);
-            wchar_t* buffer = reinterpret_cast<wchar_t*>(wParam);
-            if (buffer && IsWindow(target)) GetWindowTextW(target, buffer, HistoryTitleChars + 1);
+            if (g_historyTitleStore) g_historyTitleStore(reinterpret_cast<wchar_t*>(wParam), reinterpret_cast<HWND>(lParam));
             return 0;
         }
 

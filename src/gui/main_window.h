@@ -98,6 +98,11 @@ void SetMainWindowHooks(const MainWindowHooks& hooks);
 using IfExpressionEvaluator = LRESULT (*)(WPARAM index);
 void SetIfExpressionEvaluator(IfExpressionEvaluator evaluator);
 
+// Where the answer to MsgHistoryTitle goes: the key history checks that the buffer is still
+// one of its entries' title fields and copies the window's title into it.
+using HistoryTitleStore = void (*)(wchar_t* buffer, HWND window);
+void SetHistoryTitleStore(HistoryTitleStore store);
+
 // The menu-visible state: 0 none, 1 a script menu, 2 a window's menu bar.
 int MenuVisibleState();
 void SetMenuVisibleState(int state);
