@@ -7,10 +7,11 @@ iteration count as its first parameter. Every engine runs every workload several
 table shows the cost per iteration (the difference of the median wall times of 2N and N
 iterations, divided by N) and Zorbin's cost as a ratio of each peer's.
 
-    ./zorbin bench [--runs N] [--scale F] [--json FILE|-] [--only files|NAME,...]
+    ./zorbin bench [--runs N] [--scale F] [--json FILE|-] [--only files|send|hotstrings|hotkeys|NAME,...]
 
---only files runs only the file measurements; --only with workload names runs just those
-workloads and the start-up figures (for quick comparisons while working on one of them).
+--only files runs only the file measurements; send, hotstrings or hotkeys only those desktop
+figures; --only with workload names runs just those workloads and the start-up figures (for
+quick comparisons while working on one of them).
 """
 import argparse
 import json
@@ -156,6 +157,22 @@ def measure_window_search(bench, opts):
             "ratio": zorbin_s / native_s if native_s else float("nan")}
 
 
+DESKTOP_GROUPS = ("send", "hotstrings", "hotkeys")
+
+
+def measure_only(bench, opts):
+    """One group of desktop figures, for working on the hooks or the Send engine."""
+    if opts.only == "hotkeys":
+        figures = measure_hotkeys(bench, max(20, int(200 * opts.scale)))
+        if figures:
+            print(hotkeys_report(figures))
+        return 0
+    send = measure_send(bench) if opts.only == "send" else {}
+    hotstrings = measure_hotstrings(bench) if opts.only == "hotstrings" else {}
+    print_send_figures(send, hotstrings)
+    return 0
+
+
 def measure_bare_startup(bench):
     """The empty script's start-up against the bare desktop program (window class, hidden
     window, tray icon added and removed, one line written), run in turn, pair by pair."""
@@ -183,7 +200,8 @@ def main():
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--json", default="", help="also write the figures as JSON to FILE (- for stdout)")
     parser.add_argument("--only", default="",
-                        help="files: only the file measurements; comma-separated workloads: only these and the start-up")
+                        help="files: only the file measurements; send, hotstrings, hotkeys: only those desktop "
+                             "figures; comma-separated workloads: only these and the start-up")
     opts = parser.parse_args()
     bench = Bench(Path(opts.root).resolve(), opts.runs)
     # One Wine server for the whole run: a cold server start costs more than most workloads, and
@@ -199,6 +217,8 @@ def main():
 
 
 def measure(bench, opts):
+    if opts.only in DESKTOP_GROUPS:
+        return measure_only(bench, opts)
 
     figures = {"workloads": {}, "startup": {}, "load": {}, "memory": {}}
     startup = {}

@@ -25,6 +25,7 @@
 #include "exec/exec_vars.h"
 #include "gui/tray_icon.h"
 #include "hotkeys/hotkey_vars.h"
+#include "input/hook.h"
 #include "exec/execute_lines.h"
 #include "loader/load_script.h"
 #include "loader/reader.h"
@@ -167,6 +168,7 @@ int ProgramMain(HINSTANCE instance) {
 
     // Hotkeys make the script persistent, which the single-instance check asks.
     InstallHotkeys();
+    InstallHookKeyState();
     HandleSingleInstance();
     DisableForegroundLockTimeout();
     InstallEventLoop();

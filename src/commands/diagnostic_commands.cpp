@@ -5,6 +5,7 @@
 #include "exec/option_words.h"
 #include "exec/prepare_args.h"
 #include "gui/main_window.h"
+#include "input/key_history.h"
 #include "loader/script_line.h"
 
 ExecResult ListLinesCommand(ScriptLine* line) {
@@ -32,7 +33,12 @@ ExecResult ListHotkeysCommand(ScriptLine*) {
 }
 
 ExecResult KeyHistoryCommand(ScriptLine* line) {
-    if (line->ArgCount && ArgLength(line, 0)) return CommandNotAvailable(line);  // resizing the history
+    if (line->ArgCount && ArgLength(line, 0)) {
+        // "KeyHistory N" sizes the history instead of showing it.
+        const int64_t size = ArgToInteger(line, 0);
+        ResizeKeyHistory(size < 0 ? 0 : size > KeyHistoryMaxSize ? KeyHistoryMaxSize : int(size));
+        return ExecResult::Ok;
+    }
     ShowDiagnosticView(ViewKeyHistory, false);
     return ExecResult::Ok;
 }

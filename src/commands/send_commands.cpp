@@ -6,6 +6,8 @@
 #include "commands/command_routines.h"
 #include "events/thread_state.h"
 #include "exec/prepare_args.h"
+#include "input/hook.h"
+#include "input/hook_control.h"
 #include "input/send_engine.h"
 #include "input/toggle_forcing.h"
 #include "loader/script_line.h"
@@ -43,6 +45,7 @@ ExecResult SetLockState(uint8_t vk) {
         const bool on = EqualsWord(word, L"AlwaysOn");
         ForceToggleState(vk, on);
         SetToggleForcing(vk, on ? ToggleForcing::AlwaysOn : ToggleForcing::AlwaysOff);
+        if (!KeyboardHookActive()) BuildHookTables();  // the hook keeps the key where it is
     }
     return ExecResult::Ok;
 }
@@ -86,8 +89,12 @@ ExecResult BlockInputCommand(ScriptLine*) {
     else if (EqualsWord(word, L"Mouse")) SetBlockInputMode(BlockInputMode::Mouse);
     else if (EqualsWord(word, L"SendAndMouse")) SetBlockInputMode(BlockInputMode::SendAndMouse);
     else if (EqualsWord(word, L"Default")) SetBlockInputMode(BlockInputMode::Default);
-    else if (EqualsWord(word, L"MouseMove")) SetBlockMouseMove(true);
-    else if (EqualsWord(word, L"MouseMoveOff")) SetBlockMouseMove(false);
+    else if (EqualsWord(word, L"MouseMove")) {
+        SetBlockMouseMove(true);
+        if (!MouseHookActive()) BuildHookTables();  // the mouse hook holds the moves back
+    } else if (EqualsWord(word, L"MouseMoveOff")) {
+        SetBlockMouseMove(false);
+    }
     return ExecResult::Ok;
 }
 

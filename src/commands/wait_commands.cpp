@@ -11,6 +11,7 @@
 #include "exec/prepare_args.h"
 #include "expr/builtin_functions.h"
 #include "expr/expr_token.h"
+#include "keys/key_codes.h"
 #include "loader/script_line.h"
 #include "values/error_level.h"
 #include "values/number_text.h"
@@ -59,7 +60,7 @@ ExecResult KeyWaitCommand(ScriptLine* line) {
     SetErrorLevel(false);
     const std::wstring name = SavedArg(line, 0);
     const std::wstring options = SavedArg(line, 1);
-    const uint8_t vk = KeyNameToKeyStateVk(name.c_str(), name.size());
+    const uint8_t vk = KeyNameToVirtualKey(name.c_str(), name.size());
     JoystickControl joystick;
     if (!vk && (!ParseJoystickControl(name.c_str(), name.size(), joystick) || joystick.Control != JoyControl::Button)) {
         SetErrorLevel(true);
@@ -98,7 +99,7 @@ ExecResult GetKeyStateCommand(ScriptLine* line) {
     if (!out) return ExecResult::Fail;
     const wchar_t* name = ArgText(1);
     const size_t length = ArgLength(line, 1);
-    if (const uint8_t vk = KeyNameToKeyStateVk(name, length))
+    if (const uint8_t vk = KeyNameToVirtualKey(name, length))
         return out->AssignText(KeyIsDown(vk, ModeOf(ArgText(2)[0])) ? L"D" : L"U");
     JoystickControl control;
     if (!ParseJoystickControl(name, length, control)) return out->AssignText();

@@ -109,11 +109,13 @@ void ClearMessageMonitors();
 
 enum class KeyStateMode : int { Logical = 0, Physical = 1, Toggle = 2 };
 
-// The virtual key a GetKeyState key name stands for (a single character through the
-// current keyboard layout, "VK" plus hex digits, a key name, a scan-code name), or 0.
-uint8_t KeyNameToKeyStateVk(const wchar_t* name, size_t length);
-// Whether the key is down (Toggle: toggled on) now.
+// Whether the key is down (Toggle: toggled on) now. Key names go through
+// KeyNameToVirtualKey (keys/key_codes.h).
 bool KeyIsDown(uint8_t vk, KeyStateMode mode);
+// Where the physical state of a key comes from while a hook watches it: answers true and
+// sets `down` when it knows the key. Registered by the hooks at start-up.
+using PhysicalKeyStateSource = bool (*)(uint8_t vk, bool* down);
+void SetPhysicalKeyStateSource(PhysicalKeyStateSource source);
 
 // A joystick control name: [joystick number 1-16] "Joy" then a button number 1-32 or
 // one of X Y Z R U V POV Name Buttons Axes Info (any case).

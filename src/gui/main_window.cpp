@@ -24,13 +24,13 @@ constexpr int EditControlId = 1;
 constexpr size_t ViewBufferChars = 65536;
 constexpr UINT ClipboardForwardTimeoutMs = 2000;
 constexpr UINT_PTR MsgBoxTimeoutTimerId = 0x5A52;
-constexpr int HistoryTitleChars = 100;
 constexpr wchar_t ProductWebSite[] = L"https://www.zorbin.org/";
 
 
 MainWindowHooks g_links;
 IfExpressionEvaluator g_ifEvaluator = nullptr;
 SplashWindowHandler g_splashHandler = nullptr;
+HistoryTitleStore g_historyTitleStore = nullptr;
 HWND g_mainHandle = nullptr;  // the main window's handle, kept for identity after destruction
 bool g_mainAlive = false;     // cleared when its destruction starts
 HWND g_edit = nullptr;
@@ -274,6 +274,7 @@ bool ForegroundIsTaskbarOrNone() {
 
 void SetMainWindowHooks(const MainWindowHooks& hooks) { g_links = hooks; }
 void SetIfExpressionEvaluator(IfExpressionEvaluator evaluator) { g_ifEvaluator = evaluator; }
+void SetHistoryTitleStore(HistoryTitleStore store) { g_historyTitleStore = store; }
 
 void SetSplashWindowHandler(SplashWindowHandler handler) { g_splashHandler = handler; }
 
@@ -592,9 +593,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
 
         case MsgHistoryTitle: {
-            HWND target = reinterpret_cast<HWND>(lParam);
-            wchar_t* buffer = reinterpret_cast<wchar_t*>(wParam);
-            if (buffer && IsWindow(target)) GetWindowTextW(target, buffer, HistoryTitleChars + 1);
+            if (g_historyTitleStore) g_historyTitleStore(reinterpret_cast<wchar_t*>(wParam), reinterpret_cast<HWND>(lParam));
             return 0;
         }
 

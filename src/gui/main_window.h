@@ -103,6 +103,10 @@ void SetIfExpressionEvaluator(IfExpressionEvaluator evaluator);
 // `result` then the answer). Registered by that module before it makes its first window.
 using SplashWindowHandler = bool (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 void SetSplashWindowHandler(SplashWindowHandler handler);
+// Where the answer to MsgHistoryTitle goes: the key history checks that the buffer is still
+// one of its entries' title fields and copies the window's title into it.
+using HistoryTitleStore = void (*)(wchar_t* buffer, HWND window);
+void SetHistoryTitleStore(HistoryTitleStore store);
 
 // The menu-visible state: 0 none, 1 a script menu, 2 a window's menu bar.
 int MenuVisibleState();

@@ -9,7 +9,7 @@
 
 #include "base/exec_result.h"
 #include "hotkeys/hotkey_settings.h"
-#include "input/modifiers.h"
+#include "keys/modifiers.h"
 
 struct ScriptLabel;
 struct ScriptLine;

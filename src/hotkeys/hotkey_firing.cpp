@@ -72,7 +72,8 @@ bool PassesRateLimit() {
                                        MB_YESNO | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
         AllowInterruption() = savedAllow;
         g_rateDialogShowing = false;
-        if (answer == IDNO) RequestExit(ExitReason::InternalFailure, false, 0);
+        // Declining ends the program as a failure: a caller must not read it as a normal end.
+        if (answer == IDNO) RequestExit(ExitReason::InternalFailure, false, 2);
         g_intervalCount = 0;
         g_intervalStart = GetTickCount();
         return false;
@@ -184,6 +185,7 @@ void StartJoystickPolling() {
 }
 
 SidedMods ThisHotkeyModifiers() { return g_thisHotkeyModifiers; }
+void ClearThisHotkeyModifiers() { g_thisHotkeyModifiers = 0; }
 
 void DiscardPendingHotkeys() { ClearAllPending(); }
 
@@ -204,19 +206,21 @@ bool TestCriteria(const HotkeyVariant& variant, HWND* found) {
             return window != nullptr;
         case CriteriaType::IfNotExist:
             return !CriteriaExistingWindow(variant.CriteriaTitle, variant.CriteriaText);
-        case CriteriaType::IfExpression: {
-            if (variant.ExpressionIndex < 0) return false;
-            if (GetCurrentThreadId() == g_mainThreadId)
-                return EvaluateIfExpression(size_t(variant.ExpressionIndex)) == CondResult::Met;
-            // The hook thread asks the main thread; a busy script makes the answer "no".
-            DWORD_PTR answer = 0;
-            if (!SendMessageTimeoutW(MainWindow(), MsgEvaluateIf, WPARAM(variant.ExpressionIndex), 0,
-                                     SMTO_ABORTIFHUNG, HotkeyConfig().IfTimeoutMs, &answer))
-                return false;
-            return answer == DWORD_PTR(CondResult::Met);
-        }
+        case CriteriaType::IfExpression:
+            return IfExpressionHolds(variant.ExpressionIndex);
     }
     return false;
+}
+
+bool IfExpressionHolds(int index) {
+    if (index < 0) return false;
+    if (GetCurrentThreadId() == g_mainThreadId) return EvaluateIfExpression(size_t(index)) == CondResult::Met;
+    // The hook thread asks the main thread; a busy script makes the answer "no".
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(MainWindow(), MsgEvaluateIf, WPARAM(index), 0, SMTO_ABORTIFHUNG, HotkeyConfig().IfTimeoutMs,
+                             &answer))
+        return false;
+    return answer == DWORD_PTR(CondResult::Met);
 }
 
 HotkeyVariant* FindVariantForCriteria(HotkeyDef& hotkey, HWND* found) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "base/exec_result.h"
-#include "input/modifiers.h"
+#include "keys/modifiers.h"
 
 struct HotkeyDef;
 struct HotkeyVariant;
@@ -41,7 +41,12 @@ bool PrefixIsInactive(uint8_t vk, uint16_t sc, bool bySc);
 
 // The sided modifiers of the hotkey whose thread runs (Send restores around them).
 SidedMods ThisHotkeyModifiers();
+// A hotstring's thread has no hotkey modifiers.
+void ClearThisHotkeyModifiers();
 
+// Whether #If expression `index` holds now; from the hook thread the main thread evaluates
+// it (message 0x419), and an answer later than #IfTimeout counts as false.
+bool IfExpressionHolds(int index);
 // #If expression `index` evaluated on the main thread (message 0x419).
 CondResult EvaluateIfExpression(size_t index);
 

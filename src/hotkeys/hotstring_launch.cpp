@@ -6,7 +6,9 @@
 #include "events/scheduler.h"
 #include "events/thread_state.h"
 #include "gui/main_window.h"
+#include "hotkeys/hotkey_firing.h"
 #include "hotkeys/hotstrings.h"
+#include "input/hook_control.h"
 #include "input/send_engine.h"
 #include "names/labels.h"
 #include "values/event_names.h"
@@ -39,11 +41,16 @@ bool LaunchHotstring(const MSG& msg) {
     const CaseMode mode = CaseMode((msg.lParam >> 16) & 0xFF);
     const wchar_t endChar = wchar_t(msg.lParam & 0xFF);
     SendReplacement(h, mode, endChar);
-    if (!h.Replacement.empty() || !h.Label) return false;
+    if (!h.Replacement.empty()) {
+        NotifyReplacementSent();
+        return false;
+    }
+    if (!h.Label) return false;
     if (!ThreadLimitAllows(h.Label->Line)) return false;
     if (h.Running >= h.MaxThreads && !IsEmergencyCommand(FirstCommandOf(h.Label))) return false;
     if (h.Priority < CurrentThread().Priority) return false;
     RecordHotkeyLaunch(h.Label->Name);
+    ClearThisHotkeyModifiers();
     HotkeyEventNames& names = HotkeyNames();
     names.EndChar[0] = h.NeedsEndChar ? endChar : 0;
     names.EndChar[1] = 0;

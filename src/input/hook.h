@@ -4,7 +4,7 @@
 // are of single aligned words and need no lock.
 #include <cstdint>
 
-#include "input/modifiers.h"
+#include "keys/modifiers.h"
 
 bool KeyboardHookActive();
 bool MouseHookActive();
@@ -25,3 +25,6 @@ void HookForgetMissedReleases(SidedMods systemState);
 bool HookPrefixIsDown();
 // The hook's physical state of a key (keyboard keys and mouse buttons).
 bool HookPhysicalKeyDown(uint8_t vk);
+
+// GetKeyState's physical mode asks the hooks from now on (start-up).
+void InstallHookKeyState();

@@ -14,6 +14,10 @@ void BuildHookTables();
 // SendInput) keeps the hook state and the thread. Waits at most 500 ms for the hook thread.
 void SetActiveHooks(uint8_t desired, bool temporary);
 
+// The main thread has sent the replacement of a hotstring event: the keys typed since it
+// was recognised go on to the window now.
+void NotifyReplacementSent();
+
 // The decision time of the events seen so far (the most recent 65,536), in ticks of the
 // performance counter, for the benchmark.
 void HookDecisionTimes(const int64_t** ticks, int* count, int64_t* frequency);

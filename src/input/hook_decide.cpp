@@ -4,6 +4,7 @@
 #include <iterator>
 #include <cstring>
 
+#include "hotkeys/hotkey_defs.h"
 #include "input/key_names.h"
 
 namespace {
@@ -22,6 +23,39 @@ uint8_t NeutralOf(uint8_t vk) {
     }
 }
 
+bool IsShiftVk(uint8_t vk) { return vk == VK_LSHIFT || vk == VK_RSHIFT || vk == VK_SHIFT; }
+bool IsCtrlVk(uint8_t vk) { return vk == VK_LCONTROL || vk == VK_RCONTROL || vk == VK_CONTROL; }
+bool IsAltVk(uint8_t vk) { return vk == VK_LMENU || vk == VK_RMENU || vk == VK_MENU; }
+bool IsWinVk(uint8_t vk) { return vk == VK_LWIN || vk == VK_RWIN; }
+
+// The position of a numpad key among the eleven that NumLock turns into navigation keys
+// (digit and navigation meaning alike), or -1.
+int NumpadPosition(uint8_t vk, uint16_t sc) {
+    if (sc & 0x100) return -1;
+    switch (vk) {
+        case VK_DECIMAL: case VK_DELETE: return 0;
+        case VK_NUMPAD0: case VK_INSERT: return 1;
+        case VK_NUMPAD1: case VK_END: return 2;
+        case VK_NUMPAD2: case VK_DOWN: return 3;
+        case VK_NUMPAD3: case VK_NEXT: return 4;
+        case VK_NUMPAD4: case VK_LEFT: return 5;
+        case VK_NUMPAD5: case VK_CLEAR: return 6;
+        case VK_NUMPAD6: case VK_RIGHT: return 7;
+        case VK_NUMPAD7: case VK_HOME: return 8;
+        case VK_NUMPAD8: case VK_UP: return 9;
+        case VK_NUMPAD9: case VK_PRIOR: return 10;
+        default: return -1;
+    }
+}
+
+// A numpad key sending its navigation meaning (the system fakes Shift events around these).
+bool IsNumpadNavigation(uint8_t vk, uint16_t sc) {
+    return NumpadPosition(vk, sc) >= 0 && !(vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) && vk != VK_DECIMAL;
+}
+
+// Within this time of a Shift event, a numpad key tells that the Shift event was the system's.
+constexpr DWORD FakeShiftWindowMs = 22;
+
 struct Decision {
     HookTables& T;
     HookState& S;
@@ -33,6 +67,7 @@ struct Decision {
     bool ToggleNeutral = false;
     bool ToggleForced = false;
     bool DisguiseRequested = false;
+    bool Physical = false;  // not injected, and not a Shift event the system made up
     SidedMods Mods = 0;
 
     void Send(uint8_t vk, bool up, ULONG_PTR marker) {
@@ -47,7 +82,7 @@ struct Decision {
     // physical side: the system never saw them).
     void UpdateKeyboardState(bool suppressed) {
         const SidedMods m = T.Vk[E.Vk].ModifierBits;
-        const bool physical = !E.Injected;
+        const bool physical = Physical;
         if (!m) {
             if (physical && !Ignored) S.PhysicalKeys[E.Vk] = E.Up ? 0 : 0x80;
             return;
@@ -90,6 +125,13 @@ struct Decision {
     HookOutcome& Suppress() {
         if (Out.HistoryType == L' ') Out.HistoryType = L's';
         Out.Suppress = true;
+        if (!E.Mouse && !Ignored && !E.Up && E.Vk == VK_NUMLOCK) {
+            // The keyboard toggles its NumLock state even for a blocked key-down: a second
+            // press puts it back in step with what the system believes.
+            Send(VK_NUMLOCK, true, InternalEventMarker);
+            SendDownUp(VK_NUMLOCK, InternalEventMarker);
+            Send(VK_NUMLOCK, false, InternalEventMarker);
+        }
         if (!E.Mouse) UpdateKeyboardState(true);
         return Out;
     }
@@ -112,8 +154,10 @@ struct Decision {
             !(S.LogicalMods & ModCtrlEither))
             S.SwitcherShown = true;
         if (S.SwitcherShown && E.Up && (E.Vk == VK_LMENU || E.Vk == VK_RMENU || E.Vk == VK_MENU) &&
-            Out.HistoryType != L'h' && Out.HistoryType != L's')
+            Out.HistoryType != L'h' && Out.HistoryType != L's') {
             S.SwitcherShown = false;
+            S.SwitcherEscapeSent = false;
+        }
         if (DisguiseRequested && E.Up) {
             const bool win = E.Vk == VK_LWIN || E.Vk == VK_RWIN;
             const bool alt = E.Vk == VK_LMENU || E.Vk == VK_MENU || (E.Vk == VK_RMENU && !Q.LayoutHasAltGr);
@@ -166,6 +210,7 @@ struct Decision {
             passThrough = true;
         }
         if (!checked && !Check(code, passThrough, false)) return Allow();
+        if (IsAltTabAction(code & HookCodeIdMask) && !PerformAltTab(uint16_t(code & HookCodeIdMask))) return Allow();
         RequestDisguises();
         if (IsRealHotkey(code, Q)) Out.Fire = uint16_t(code & HookCodeIdMask);
         Out.HistoryType = L'h';
@@ -210,6 +255,83 @@ struct Decision {
             return Allow();
         }
         return Suppress();
+    }
+
+    // An AltTab or ShiftAltTab combination (a prefix and a suffix): Alt goes down (and up
+    // again when the prefix is released) and each press of the suffix sends Tab.
+    void PerformComboAltTab(uint16_t action, HookKeyRecord& prefix) {
+        const SidedMods logical = S.LogicalMods;
+        const bool keyDown = !E.Up;
+        if (keyDown) Rec->DownActed = true;
+        if (!(logical & ModAltEither)) {
+            Send(VK_MENU, false, InternalEventMarker);
+            prefix.PressedAltForTab = true;
+        }
+        if (keyDown && IsCtrlVk(E.Vk)) Send(E.Vk, true, InternalEventMarker);
+        bool pressedShift = false;
+        if (action == ShiftAltTab) {
+            if (!(logical & ModShiftEither)) {
+                Send(VK_SHIFT, false, InternalEventMarker);
+                prefix.PressedShiftForTab = true;
+                pressedShift = true;
+            }
+        } else {
+            if (keyDown && IsShiftVk(E.Vk)) Send(E.Vk, true, InternalEventMarker);
+            if (logical & ModLShift) Send(VK_LSHIFT, true, InternalEventMarker);
+            if (logical & ModRShift) Send(VK_RSHIFT, true, InternalEventMarker);
+        }
+        if (logical & ModLCtrl) Send(VK_LCONTROL, true, InternalEventMarker);
+        if (logical & ModRCtrl) Send(VK_RCONTROL, true, InternalEventMarker);
+        SendDownUp(VK_TAB, InternalEventMarker);
+        // With Shift down a numpad digit would turn into a navigation key.
+        if (pressedShift && ((E.Vk >= VK_NUMPAD0 && E.Vk <= VK_NUMPAD9) || E.Vk == VK_DECIMAL)) {
+            Send(VK_SHIFT, true, InternalEventMarker);
+            prefix.PressedShiftForTab = false;
+        }
+        if (keyDown) Rec->DownFiredHotkey = true;
+    }
+
+    // The Alt-Tab actions of a hotkey without prefix. False when the action has nothing to
+    // do now (the switcher is not showing): the event is then let through.
+    bool PerformAltTab(uint16_t action) {
+        const SidedMods logical = S.LogicalMods;
+        const bool keyDown = !E.Up;
+        if (action == AltTabMenuDismiss) {
+            if (!S.SwitcherShown) return false;
+            action = AltTabMenu;
+        }
+        if ((action == AltTabMenu || action == AltTabAndMenu) && !S.SwitcherShown) {
+            // Open the switcher: Alt+Tab with no Shift or Control in the way.
+            const uint8_t shift = (logical & ModLShift) ? VK_LSHIFT
+                                  : (logical & ModRShift) ? VK_RSHIFT
+                                  : (keyDown && IsShiftVk(E.Vk)) ? E.Vk : 0;
+            const uint8_t ctrl = (logical & ModLCtrl) ? VK_LCONTROL
+                                 : (logical & ModRCtrl) ? VK_RCONTROL
+                                 : (keyDown && IsCtrlVk(E.Vk)) ? E.Vk : 0;
+            if (shift) Send(shift, true, InternalEventMarker);
+            if (ctrl) Send(ctrl, true, InternalEventMarker);
+            if (!(logical & ModAltEither) && !(keyDown && IsAltVk(E.Vk))) Send(VK_MENU, false, InternalEventMarker);
+            SendDownUp(VK_TAB, InternalEventMarker);
+            if (shift && !IsShiftVk(E.Vk)) Send(shift, false, InternalEventMarker);
+            S.SwitcherShown = true;
+            return true;
+        }
+        if (action == AltTabMenu) {
+            // Showing: releasing Alt picks the selected window.
+            Send((logical & ModLAlt) ? VK_LMENU : (logical & ModRAlt) ? VK_RMENU : VK_MENU, true, InternalEventMarker);
+            if (keyDown && Rec->ModifierBits && !IsWinVk(E.Vk)) Send(E.Vk, true, InternalEventMarker);
+            S.SwitcherShown = false;
+            return true;
+        }
+        // AltTab, ShiftAltTab, AltTabAndMenu step through the showing switcher.
+        if (!S.SwitcherShown) return false;
+        if (keyDown && (IsShiftVk(E.Vk) || IsCtrlVk(E.Vk))) Send(E.Vk, true, InternalEventMarker);
+        if (!(logical & ModAltEither) || (E.Up && IsAltVk(E.Vk))) Send(VK_MENU, false, InternalEventMarker);
+        const bool pressShift = action == ShiftAltTab && !(logical & ModShiftEither);
+        if (pressShift) Send(VK_SHIFT, false, InternalEventMarker);
+        SendDownUp(VK_TAB, InternalEventMarker);
+        if (pressShift) Send(VK_SHIFT, true, InternalEventMarker);
+        return true;
     }
 
     // Looks for a combination with a held prefix; true when one was chosen.
@@ -277,13 +399,12 @@ struct Decision {
                     prefix->PrefixUsage = 2;
                     return Fire(chosen, true, passThrough);
                 }
-                // An AltTab action of a combination: the hook performs it itself.
-                Out.HistoryType = L'h';
-                if (!E.Up) {
-                    Rec->DownActed = true;
-                    Rec->DownFiredHotkey = true;
-                }
                 prefix->PrefixUsage = 2;
+                const uint16_t action = chosen & HookCodeIdMask;
+                if (action != AltTab && action != ShiftAltTab) return Fire(chosen, true, false);
+                // The hook performs the combination's Alt-Tab itself; nothing is posted.
+                PerformComboAltTab(action, *prefix);
+                Out.HistoryType = L'h';
                 return Suppress();
             }
         }
@@ -368,12 +489,64 @@ struct Decision {
         return Suppress();
     }
 
+    // Puts the physical Shift state back to what it was before the previous event, a Shift
+    // event the system made up around a numpad key.
+    void RestorePhysicalShift() {
+        S.PhysicalMods = S.PrevPhysicalMods;
+        S.PhysicalKeys[VK_LSHIFT] = S.PrevPhysicalLShift;
+        S.PhysicalKeys[VK_SHIFT] = S.PrevPhysicalShift;
+    }
+
+    // With NumLock on and Shift held, a numpad navigation key comes wrapped in a Shift
+    // release and press that the system makes up without marking them injected.
+    void CorrectFakeShift() {
+        const bool recent = E.Tick - S.PrevTick < FakeShiftWindowMs;
+        bool numpadHeld = false;
+        for (bool down : S.NumpadDown) numpadHeld = numpadHeld || down;
+        if (Physical && !E.Up && (E.Vk == VK_LSHIFT || E.Vk == VK_SHIFT)) {
+            if (S.FakeShiftPending && !numpadHeld) {
+                Physical = false;
+                S.FakeShiftPending = false;
+            } else if (recent && S.PrevUp && IsNumpadNavigation(S.PrevVk, S.PrevSc)) {
+                Physical = false;
+            }
+        }
+        if (recent && S.PrevPhysical && (S.PrevVk == VK_LSHIFT || S.PrevVk == VK_SHIFT)) {
+            if (!S.PrevUp && numpadHeld) {
+                S.FakeShiftPending = true;
+                RestorePhysicalShift();
+            } else if (S.PrevUp && IsNumpadNavigation(E.Vk, E.Sc)) {
+                RestorePhysicalShift();
+                if (E.Up) S.FakeShiftPending = true;
+            }
+        }
+    }
+
     HookOutcome& Run() {
         Ignored = IsEventMarker(E.ExtraInfo);
+        Physical = !E.Injected;
         Out.HistoryType = Ignored ? L'i' : E.Injected ? L'a' : L' ';
         if (E.Mouse && !E.Injected && E.Vk) S.PhysicalKeys[E.Vk] = E.Up ? 0 : 0x80;
+        if (!E.Mouse) {
+            const int position = NumpadPosition(E.Vk, E.Sc);
+            if (Q.NumLockOn && position >= 0) S.NumpadDown[position] = !E.Up;
+            CorrectFakeShift();
+        }
         const uint16_t sc = E.Sc & 0x1FF;
         Rec = (!E.Mouse && T.Sc[sc].LookUpByScanCode) ? &T.Sc[sc] : &T.Vk[E.Vk];
+        // A journal playback stops when a Win key goes down.
+        if (Q.PlaybackRunning && !E.Mouse && !E.Up && IsWinVk(E.Vk)) return Suppress();
+        if (S.SwitcherShown && !E.Mouse && !E.Up && E.Vk == VK_ESCAPE) {
+            if (Ignored && S.SwitcherEscapeSent) {
+                S.SwitcherEscapeSent = false;  // the one sent below, back through the hook
+            } else if (Q.SwitcherOnHookThread && Q.SwitcherOnHookThread(Q.Context)) {
+                // Escape dismisses the switcher only with Alt released after it.
+                Send(VK_ESCAPE, false, InternalEventMarker);
+                Send((S.LogicalMods & ModRAlt) ? VK_RMENU : VK_LMENU, true, InternalEventMarker);
+                S.SwitcherEscapeSent = true;
+                return Suppress();
+            }
+        }
         if (Ignored) {
             if (E.ExtraInfo == ReplayEventMarker && E.Up && Rec == S.CurrentPrefix) {
                 Rec->HeldDown = false;
@@ -405,6 +578,12 @@ struct Decision {
             }
         }
         if (E.Mouse && !E.Vk) return Allow();
+        if (E.Mouse && (E.Vk == VK_LBUTTON || E.Vk == VK_RBUTTON) && Q.MenuShown) {
+            // A click in the program's own menu chooses an item, whatever hotkey the button has.
+            Rec->HeldDown = !E.Up;
+            Rec->DownActed = false;
+            return Allow();
+        }
         if (S.CurrentPrefix && !E.Up && Rec != S.CurrentPrefix && !S.CurrentPrefix->PrefixUsage) {
             if (E.Mouse ? S.CurrentPrefix->ModifierBits != 0 : !Rec->ModifierBits) S.CurrentPrefix->PrefixUsage = 1;
         }
@@ -502,12 +681,26 @@ bool MouseEventFromMessage(WPARAM message, DWORD mouseData, HookEvent& event) {
 }
 
 HookOutcome DecideHookEvent(HookTables& tables, HookState& state, const HookEvent& event, const HookQueries& queries) {
+    // The physical Shift state before this event, for undoing it if it turns out made up.
+    const SidedMods physicalMods = state.PhysicalMods;
+    const uint8_t physicalLShift = state.PhysicalKeys[VK_LSHIFT], physicalShift = state.PhysicalKeys[VK_SHIFT];
     Decision d{tables, state, event, queries, HookOutcome{}};
     d.Run();
+    if (!event.Mouse) {
+        state.PrevVk = event.Vk;
+        state.PrevSc = event.Sc;
+        state.PrevUp = event.Up;
+        state.PrevPhysical = d.Physical;
+        state.PrevTick = event.Tick;
+        state.PrevPhysicalMods = physicalMods;
+        state.PrevPhysicalLShift = physicalLShift;
+        state.PrevPhysicalShift = physicalShift;
+    }
     return d.Out;
 }
 
-void InitHookTables(HookTables& tables, const uint8_t* capsLock, const uint8_t* numLock, const uint8_t* scrollLock) {
+void InitHookTables(HookTables& tables, const volatile uint8_t* capsLock, const volatile uint8_t* numLock,
+                    const volatile uint8_t* scrollLock) {
     for (HookKeyRecord& r : tables.Vk) r = HookKeyRecord{};
     for (HookKeyRecord& r : tables.Sc) r = HookKeyRecord{};
     static const struct { uint8_t Vk; SidedMods Bits; } vkBits[] = {
@@ -623,7 +816,12 @@ void ClearKeyboardHookState(HookTables* tables, HookState& state, SidedMods syst
     state.DisguiseLWin = state.DisguiseRWin = state.DisguiseLAlt = state.DisguiseRAlt = false;
     for (bool& down : state.NumpadDown) down = false;
     state.FakeShiftPending = false;
+    state.PrevVk = 0;
+    state.PrevSc = 0;
+    state.PrevUp = false;
+    state.PrevPhysical = false;
     state.HotstringSkipVk = 0;
+    state.SwitcherEscapeSent = false;
     if (!tables || !resetRecords) return;
     const auto reset = [](HookKeyRecord& r) {
         r.HeldDown = r.PressedAltForTab = r.PressedShiftForTab = r.DownActed = false;

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "input/hook_state.h"
-#include "input/modifiers.h"
+#include "keys/modifiers.h"
 
 // The extra-info values of the program's own events (the same in every instance and build),
 // shared with the Send engine and window activation.
@@ -38,7 +38,7 @@ constexpr int MaxComboSc = 16;
 
 struct HookKeyRecord {
     // Set when the tables are built.
-    const uint8_t* ToggleSetting = nullptr;  // CapsLock, NumLock, ScrollLock: 7 = not forced
+    const volatile uint8_t* ToggleSetting = nullptr;  // CapsLock, NumLock, ScrollLock: 7 = not forced
     SidedMods ModifierBits = 0;
     uint8_t PrefixKind = 0;                  // 1 prefix of a combination, 2 a modifier acting as prefix
     bool IsHotkeyKey = false;
@@ -68,7 +68,8 @@ struct HookTables {
 };
 
 // Zero-filled records with their fixed modifier bits and toggle pointers; empty tables.
-void InitHookTables(HookTables& tables, const uint8_t* capsLock, const uint8_t* numLock, const uint8_t* scrollLock);
+void InitHookTables(HookTables& tables, const volatile uint8_t* capsLock, const volatile uint8_t* numLock,
+                    const volatile uint8_t* scrollLock);
 // Moves the run state of every record (and the current prefix) from `from` to `to`.
 void CarryOverRunState(const HookTables& from, HookTables& to, HookState& state);
 
@@ -92,6 +93,7 @@ struct HookEvent {
     bool Up = false;
     ULONG_PTR ExtraInfo = 0;
     bool Injected = false;
+    DWORD Tick = 0;          // when it happened (the fake-Shift correction compares times)
 };
 
 // The questions the decisions ask about hotkeys (criteria, suspension), answered by the
@@ -106,6 +108,12 @@ struct HookQueries {
     bool LayoutHasAltGr = false;
     bool KeyboardHookInstalled = true;
     uint8_t MenuMaskKey = VK_CONTROL;
+    bool NumLockOn = false;        // the numpad keys type digits (the fake-Shift correction)
+    bool PlaybackRunning = false;  // a SendPlay journal is playing: Win key-downs would break it
+    bool MenuShown = false;        // one of the program's own menus is displayed
+    // The system's Alt-Tab switcher window exists and belongs to the hook's thread (only
+    // then does an Escape sent by the hook dismiss it).
+    bool (*SwitcherOnHookThread)(void* context) = nullptr;
 };
 
 struct HookSend {
@@ -119,7 +127,7 @@ struct HookOutcome {
     uint16_t Fire = HookCodeNone;  // a hotkey to post (index, key-up bit removed)
     wchar_t HistoryType = L' ';
     int SendCount = 0;
-    HookSend Sends[8];             // sent by the hook, in order, before the event is passed on or dropped
+    HookSend Sends[16];            // sent by the hook, in order, before the event is passed on or dropped
     bool ResetKeyboard = false;    // Ctrl+Alt+Del or Win+L: the short keyboard reset
 };
 

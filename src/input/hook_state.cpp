@@ -1,6 +1,8 @@
 #include "input/hook_state.h"
 
+#include "expr/builtin_functions.h"
 #include "input/hook.h"
+#include "keys/key_codes.h"
 
 HookState& Hook() {
     static HookState state;
@@ -34,3 +36,18 @@ void HookForgetMissedReleases(SidedMods systemState) {
 
 bool HookPrefixIsDown() { return Hook().CurrentPrefix != nullptr; }
 bool HookPhysicalKeyDown(uint8_t vk) { return (Hook().PhysicalKeys[vk] & 0x80) != 0; }
+
+namespace {
+
+// GetKeyState's "P" mode: the hook's physical state of the keys it watches.
+bool HookPhysicalKeyState(uint8_t vk, bool* down) {
+    const bool mouse = IsMouseVk(vk);
+    if (mouse ? !MouseHookActive() : !KeyboardHookActive()) return false;
+    if (IsWheelVk(vk)) return false;
+    *down = HookPhysicalKeyDown(vk);
+    return true;
+}
+
+}  // namespace
+
+void InstallHookKeyState() { SetPhysicalKeyStateSource(HookPhysicalKeyState); }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "input/modifiers.h"
+#include "keys/modifiers.h"
 
 struct HookKeyRecord;
 
@@ -40,6 +40,8 @@ struct HookState {
     volatile ULONG_PTR AltGrDownExtraInfo = 0;
     volatile ULONG_PTR AltGrUpExtraInfo = 0;
     uint8_t HotstringSkipVk = 0;
+    // The Escape the hook sent to dismiss the Alt-Tab switcher comes back through the hook.
+    bool SwitcherEscapeSent = false;
 };
 
 HookState& Hook();

@@ -25,8 +25,11 @@
 #include "input/hook_state.h"
 #include "input/key_history.h"
 #include "input/key_names.h"
+#include "input/hotstring_holdback.h"
 #include "input/hotstring_hook.h"
 #include "input/input_collector.h"
+#include "input/send_engine.h"
+#include "input/toggle_forcing.h"
 #include "hotkeys/hotkey_settings.h"
 #include "hotkeys/hotstrings.h"
 
@@ -34,6 +37,8 @@ namespace {
 
 constexpr UINT MsgHookControl = WM_USER + 23;  // 0x417
 constexpr UINT MsgHookTables = WM_USER + 26;   // 0x41A: wParam the new tables
+constexpr UINT MsgReplacementSent = WM_USER + 27;  // 0x41B: a hotstring's replacement went out
+constexpr UINT MsgHeldKeysSent = WM_USER + 28;     // 0x41C: held-back keys were given back
 constexpr DWORD HookWaitMs = 500;
 // The window criteria tests run on this thread and need more than a minimal stack.
 constexpr SIZE_T HookThreadStack = 64 * 1024;
@@ -49,9 +54,7 @@ HHOOK g_keyboardHook = nullptr;
 HHOOK g_mouseHook = nullptr;
 HANDLE g_keybdMutex = nullptr;
 HANDLE g_mouseMutex = nullptr;
-HWND g_lastHistoryWindow = nullptr;
 volatile DWORD g_lastHookEventTick = 0;
-uint8_t g_toggleCaps = 7, g_toggleNum = 7, g_toggleScroll = 7;  // not forced
 // The time each event's decision took (performance-counter ticks), for the benchmark: a
 // fixed ring, written only by the hook thread.
 constexpr int DecisionTimeSlots = 65536;
@@ -68,6 +71,23 @@ bool WillFire(void*, uint16_t& code, bool decided, bool& passThrough) {
 }
 
 bool PrefixInactive(void*, uint8_t vk, uint16_t sc, bool bySc) { return PrefixIsInactive(vk, sc, bySc); }
+
+bool SwitcherOnHookThread(void*) {
+    HWND switcher = FindWindowW(L"#32771", nullptr);
+    return switcher && GetWindowThreadProcessId(switcher, nullptr) == GetCurrentThreadId();
+}
+
+// One of the program's own menus is displayed (a script menu, the tray menu, a menu bar).
+bool OwnMenuShown() {
+    if (MenuVisibleState()) return true;
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu && GetWindowThreadProcessId(menu, nullptr) == g_mainThreadId;
+}
+
+void InitTables(HookTables& tables) {
+    InitHookTables(tables, ToggleForcingSetting(VK_CAPITAL), ToggleForcingSetting(VK_NUMLOCK),
+                   ToggleForcingSetting(VK_SCROLL));
+}
 
 void SendKey(const HookSend& send) {
     INPUT input = {};
@@ -132,12 +152,12 @@ LRESULT Process(HHOOK hook, int code, WPARAM wParam, LPARAM lParam, HookEvent& e
         entry->WindowTitle[0] = L'\0';
         if (!foreground) {
             wcscpy(entry->WindowTitle, L"N/A");
-        } else if (foreground != g_lastHistoryWindow) {
+        } else if (KeyHistoryWindowChanged(foreground)) {
             // The title is read by the main thread: the hook never calls into another
             // process's window.
             PostMessageW(MainWindow(), MsgHistoryTitle, WPARAM(entry->WindowTitle), LPARAM(foreground));
         }
-        g_lastHistoryWindow = foreground;
+        if (!foreground) KeyHistoryWindowChanged(nullptr);
     }
 
     HookQueries queries;
@@ -146,6 +166,13 @@ LRESULT Process(HHOOK hook, int code, WPARAM wParam, LPARAM lParam, HookEvent& e
     queries.PrefixInactive = PrefixInactive;
     queries.KeyboardHookInstalled = g_keyboardHook != nullptr;
     queries.MenuMaskKey = HookConfig().MenuMaskKey;
+    queries.SwitcherOnHookThread = SwitcherOnHookThread;
+    if (!event.Mouse) {
+        queries.NumLockOn = (GetKeyState(VK_NUMLOCK) & 1) != 0;
+        queries.PlaybackRunning = JournalPlaybackRunning();
+    } else if (event.Vk == VK_LBUTTON || event.Vk == VK_RBUTTON) {
+        queries.MenuShown = OwnMenuShown();
+    }
     if ((state.LogicalMods & ModRAlt) || event.Vk == VK_RMENU) queries.LayoutHasAltGr = ForegroundLayoutUsesAltGr();
     LARGE_INTEGER before, after;
     QueryPerformanceCounter(&before);
@@ -179,6 +206,7 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
     if (k.dwExtraInfo == ReplayEventMarker) k.flags &= ~LLKHF_INJECTED;
     HookEvent event;
     event.Up = wParam == WM_KEYUP || wParam == WM_SYSKEYUP;
+    if (k.vkCode != VK_PACKET && HoldBackKey(k, event.Up, GetTickCount())) return 1;
     event.Vk = uint8_t(k.vkCode);
     uint16_t sc = uint16_t(k.scanCode & 0xFF);
     if (!sc && event.Vk) sc = ScanCodeOfVk(event.Vk) & 0xFF;
@@ -192,6 +220,7 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
     }
     event.ExtraInfo = k.dwExtraInfo;
     event.Injected = (k.flags & LLKHF_INJECTED) != 0;
+    event.Tick = k.time;
     if (event.Vk == VK_PACKET) {
         // A Unicode character of SendInput: recorded and passed at once.
         if (KeyHistoryEntry* entry = NextKeyHistoryEntry(GetTickCount())) {
@@ -213,8 +242,11 @@ LRESULT CALLBACK MouseProc(int code, WPARAM wParam, LPARAM lParam) {
     event.Mouse = true;
     event.Injected = (m.flags & LLMHF_INJECTED) != 0;
     event.ExtraInfo = m.dwExtraInfo;
+    event.Tick = m.time;
     if (!MouseEventFromMessage(wParam, m.mouseData, event)) {
         if (!event.Injected) Hook().LastPhysicalInputTick = GetTickCount();
+        // BlockInput MouseMove: the user's moves stop here, the program's own still move.
+        if (wParam == WM_MOUSEMOVE && !event.Injected && BlockMouseMove()) return 1;
         return CallNextHookEx(g_mouseHook, code, wParam, lParam);
     }
     return Process(g_mouseHook, code, wParam, lParam, event);
@@ -252,12 +284,27 @@ bool ChangeHooks(uint8_t desired, bool permanent) {
 DWORD WINAPI HookThreadMain(void*) {
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists from here on
+    // Held-back keys whose replacement never reports back are given back on this timer.
+    SetTimer(nullptr, 0, 500, nullptr);
+    StartKeySender(MsgHeldKeysSent);
     for (;;) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == -1) continue;
         if (!got) {
             ChangeHooks(0, true);
             return 0;
+        }
+        if (msg.message == MsgReplacementSent) {
+            ReplacementSent();
+            continue;
+        }
+        if (msg.message == MsgHeldKeysSent) {
+            BatchSent();
+            continue;
+        }
+        if (msg.message == WM_TIMER && !msg.hwnd) {
+            CheckHeldKeys(GetTickCount());
+            continue;
         }
         if (msg.message == MsgHookTables) {
             HookTables* fresh = reinterpret_cast<HookTables*>(msg.wParam);
@@ -308,7 +355,7 @@ bool AllocateTables() {
             FreeTables();
             return false;
         }
-        InitHookTables(*tables, &g_toggleCaps, &g_toggleNum, &g_toggleScroll);
+        InitTables(*tables);
     }
     g_active = g_tables[0];
     return true;
@@ -341,6 +388,10 @@ void CALLBACK WatchHooks(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 }  // namespace
+
+void NotifyReplacementSent() {
+    if (g_threadId) PostThreadMessageW(g_threadId, MsgReplacementSent, 0, 0);
+}
 
 void HookDecisionTimes(const int64_t** ticks, int* count, int64_t* frequency) {
     LARGE_INTEGER f;
@@ -407,13 +458,15 @@ void BuildHookTables() {
     if (HookConfig().ForceKeyboardHook) needed |= HookKeyboard;
     if (HookConfig().ForceMouseHook) needed |= HookMouse;
     if (HotstringsActive()) needed |= HookKeyboard;
+    if (AnyToggleForced()) needed |= HookKeyboard;  // the hook keeps the forced lock keys
+    if (BlockMouseMove()) needed |= HookMouse;
     if (!needed) {
         SetActiveHooks(0, false);
         return;
     }
     if (!AllocateTables()) return;
     HookTables& t = *(g_active == g_tables[0] ? g_tables[1] : g_tables[0]);
-    InitHookTables(t, &g_toggleCaps, &g_toggleNum, &g_toggleScroll);
+    InitTables(t);
     static HotkeyDef* hotkeys[MaxHotkeys];
     const int count = HotkeyCount();
     for (int i = 0; i < count; ++i) hotkeys[i] = HotkeyAt(i);

@@ -2,22 +2,25 @@
 
 #include "gui/main_window.h"
 #include "hotkeys/criteria_windows.h"
+#include "hotkeys/hotkey_firing.h"
 #include "hotkeys/hotkey_settings.h"
 #include "hotkeys/hotstrings.h"
+#include "input/hotstring_holdback.h"
 #include "input/key_names.h"
 
 namespace {
 
 HotstringBuffer g_buffer;
 
-// The hotstring's #IfWin criteria, read without sending messages (a hung window cannot stall
-// the hook). #If expressions are not evaluated here: such hotstrings fire as if unconditional.
+// The hotstring's criteria. #IfWin tests send no messages (a hung window cannot stall the
+// hook); an #If expression is evaluated by the main thread within #IfTimeout.
 bool CriteriaHold(const HotstringDef& h) {
     switch (h.Criteria.Type) {
         case CriteriaType::IfActive: return CriteriaActiveWindow(h.Criteria.Title, h.Criteria.Text) != nullptr;
         case CriteriaType::IfNotActive: return CriteriaActiveWindow(h.Criteria.Title, h.Criteria.Text) == nullptr;
         case CriteriaType::IfExist: return CriteriaExistingWindow(h.Criteria.Title, h.Criteria.Text) != nullptr;
         case CriteriaType::IfNotExist: return CriteriaExistingWindow(h.Criteria.Title, h.Criteria.Text) == nullptr;
+        case CriteriaType::IfExpression: return IfExpressionHolds(h.Criteria.ExpressionIndex);
         default: return true;
     }
 }
@@ -58,6 +61,9 @@ bool RecognizeHotstring(const HookEvent& event, SidedMods mods) {
     const HotstringMatch match = MatchTypedChars(g_buffer, chars, size_t(count > 2 ? 2 : count), foreground, Hotstrings(),
                                                  HotkeyConfig().HotstringEndChars, CriteriaHold);
     if (match.Index < 0) return false;
+    // Keys typed from here on wait until the replacement is out (its backspaces would
+    // otherwise erase them).
+    if (!Hotstrings()[size_t(match.Index)]->Replacement.empty()) HoldKeysForReplacement(GetTickCount());
     PostMessageW(MainWindow(), MsgHotstringEvent, WPARAM(match.Index), LPARAM(uint32_t(match.Case) << 16 | match.EndChar));
     return match.Suppress;
 }

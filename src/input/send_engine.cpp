@@ -4,11 +4,14 @@
 
 #include "events/message_pump.h"
 #include "events/thread_state.h"
+#include "hotkeys/hotkey_firing.h"
 #include "input/event_markers.h"
 #include "input/hook.h"
 #include "input/hook_settings.h"
 #include "input/hook_state.h"
+#include "input/key_history.h"
 #include "input/key_names.h"
+#include "values/event_names.h"
 
 namespace {
 
@@ -117,6 +120,8 @@ void DeliverEvents(const SendPlan& plan, SendMode reportedMode) {
                 }
                 keybd_event(step.Vk, BYTE(step.Sc & 0xFF),
                             (step.Up ? KEYEVENTF_KEYUP : 0) | ((step.Sc & 0x100) ? KEYEVENTF_EXTENDEDKEY : 0), step.Marker);
+                // Without a keyboard hook nobody else writes the key history.
+                if (!KeyboardHookActive()) RecordOwnKeyEvent(step.Up, step.Vk, step.Sc);
                 if (altGr) hook.AltGrExtraInfo = 0;
                 if (alt && g_blockInputBySend && block) block(TRUE);
                 break;
@@ -154,6 +159,7 @@ void DeliverBatch(const SendPlan& plan) {
                 input.type = INPUT_KEYBOARD;
                 input.ki = KeyInput(step.Vk, step.Sc, step.Up, step.Marker);
                 records.push_back(input);
+                if (!KeyboardHookActive()) RecordOwnKeyEvent(step.Up, step.Vk, step.Sc);
                 break;
             }
             // Characters typed by code stay in their place in the batch.
@@ -187,7 +193,7 @@ struct Playback {
     volatile bool Running = false;
     volatile bool Called = false;
 };
-Playback* g_playback = nullptr;
+Playback* volatile g_playback = nullptr;
 
 LRESULT CALLBACK JournalPlaybackHook(int code, WPARAM wParam, LPARAM lParam) {
     Playback* p = g_playback;
@@ -376,6 +382,57 @@ void PostToWindow(const SendPlan& plan, HWND target) {
     }
 }
 
+// ---- The Win+L guard ----
+
+// Win+L locks the workstation whoever sends the L. A send that types an L just after a
+// hotkey whose modifiers had a Win key (the user is likely still holding it) waits until
+// the user has let go of Win.
+constexpr DWORD WinHotkeyRecentMs = 50;
+
+bool HotkeyWithWinJustLaunched() {
+    const HotkeyEventNames& names = HotkeyNames();
+    return names.HaveThis && (ThisHotkeyModifiers() & ModWinEither) && GetTickCount() - names.ThisTick < WinHotkeyRecentMs;
+}
+
+bool WinKeyHeld() {
+    for (const uint8_t vk : {uint8_t(VK_LWIN), uint8_t(VK_RWIN)}) {
+        // The hook knows what the user holds; the system's state keeps a hook that missed
+        // a release from holding the send up.
+        const bool down = (GetAsyncKeyState(vk) & 0x8000) != 0;
+        if (down && (!KeyboardHookActive() || HookPhysicalKeyDown(vk))) return true;
+    }
+    return false;
+}
+
+void WaitForWinRelease() {
+    while (WinKeyHeld()) MessagePump(PumpTick, PumpMode::Wait);
+}
+
+// Whether the text types an L: raw text anywhere; key-sequence text before its first brace
+// (or anywhere when it has none).
+bool TextTypesL(const wchar_t* text, size_t length, bool raw) {
+    for (size_t i = 0; i < length; ++i) {
+        if (!raw && text[i] == L'{') return false;
+        if (text[i] == L'l' || text[i] == L'L') return true;
+    }
+    return false;
+}
+
+// Whether the plan presses L while no Win key is down (of the plan's own or the user's).
+bool PlanTypesLWithoutWin(const SendPlan& plan, SidedMods start) {
+    SidedMods win = SidedMods(start & ModWinEither);
+    for (const SendStep& step : plan.Steps) {
+        if (step.What != SendStep::Kind::Key) continue;
+        if (step.Vk == VK_LWIN || step.Vk == VK_RWIN) {
+            const SidedMods bit = step.Vk == VK_LWIN ? ModLWin : ModRWin;
+            win = step.Up ? SidedMods(win & ~bit) : SidedMods(win | bit);
+        } else if (step.Vk == 'L' && !step.Up && !win) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TapNow(uint8_t vk) {
     keybd_event(vk, BYTE(ScanCodeOfVk(vk)), 0, InternalEventMarker);
     keybd_event(vk, BYTE(ScanCodeOfVk(vk)), KEYEVENTF_KEYUP, InternalEventMarker);
@@ -386,6 +443,8 @@ bool ToggleIsOn(uint8_t vk) { return GetKeyState(vk) & 1; }
 }  // namespace
 
 void SetSendClickHandler(SendClickHandler handler) { g_clickHandler = handler; }
+
+bool JournalPlaybackRunning() { return g_playback != nullptr; }
 
 bool OtherInstanceHasKeyboardHook() { return !KeyboardHookActive() && MutexExists(L"ZRB Keybd"); }
 bool OtherInstanceHasMouseHook() { return !MouseHookActive() && MutexExists(L"ZRB Mouse"); }
@@ -431,6 +490,9 @@ void SendKeySequence(const wchar_t* text, bool raw, SendMode mode, HWND target) 
             thread.KeyHoldMs = none ? -1 : 0;
         }
     }
+
+    if (!target && !blind && mode == SendMode::Event && HotkeyWithWinJustLaunched() && TextTypesL(text, length, raw))
+        WaitForWinRelease();
 
     DWORD targetThread = 0;
     bool attached = false;
@@ -481,6 +543,9 @@ void SendKeySequence(const wchar_t* text, bool raw, SendMode mode, HWND target) 
 
     const SendMemory memoryBefore = g_memory;
     const SendPlan plan = PlanKeySequence(text, length, s, g_memory);
+    if (!target && !plan.Blind && mode != SendMode::Event && HotkeyWithWinJustLaunched() &&
+        PlanTypesLWithoutWin(plan, s.Start))
+        WaitForWinRelease();
     if (target) {
         PostToWindow(plan, target);
     } else if (mode == SendMode::Input) {

@@ -17,6 +17,9 @@ void SendKeySequence(const wchar_t* text, bool raw, SendMode mode, HWND target);
 using SendClickHandler = void (*)(const wchar_t* args, SendMode mode);
 void SetSendClickHandler(SendClickHandler handler);
 
+// A SendPlay journal is being played back (the keyboard hook blocks Win key-downs then).
+bool JournalPlaybackRunning();
+
 // CapsLock, NumLock or ScrollLock on (true) or off. Returns whether it was on.
 bool ForceToggleState(uint8_t vk, bool on);
 

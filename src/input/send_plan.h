@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "input/modifiers.h"
+#include "keys/modifiers.h"
 
 enum class SendMode : int { Event = 0, Input = 1, Play = 2, InputThenPlay = 3 };
 

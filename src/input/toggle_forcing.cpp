@@ -29,6 +29,8 @@ ToggleForcing ToggleForcingOf(uint8_t vk) {
     return slot ? ToggleForcing(*slot) : ToggleForcing::Neutral;
 }
 
+const volatile uint8_t* ToggleForcingSetting(uint8_t vk) { return Slot(vk); }
+
 bool AnyToggleForced() {
     return g_caps != uint8_t(ToggleForcing::Neutral) || g_num != uint8_t(ToggleForcing::Neutral) ||
            g_scroll != uint8_t(ToggleForcing::Neutral);

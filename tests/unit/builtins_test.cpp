@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "keys/key_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -757,8 +759,8 @@ TEST_F(Builtins, key_names_resolve_to_virtual_keys) {
         {L"\n", VK_RETURN}, {L"Launch_App2", 0xB7}, {L"Esc", 0x1B}, {L"NoSuchKey", 0}, {L"vk", 0},
         {L"Joy1", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(KeyNameToKeyStateVk(c.Name, wcslen(c.Name)), c.Vk) << c.Name;
-    EXPECT_EQ(KeyNameToKeyStateVk(L"a", 1), uint8_t(VkKeyScanW(L'a') & 0xFF));
+    for (const auto& c : cases) EXPECT_EQ(KeyNameToVirtualKey(c.Name, wcslen(c.Name)), c.Vk) << c.Name;
+    EXPECT_EQ(KeyNameToVirtualKey(L"a", 1), uint8_t(VkKeyScanW(L'a') & 0xFF));
 }
 
 TEST_F(Builtins, joystick_control_names) {

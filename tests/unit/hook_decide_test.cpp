@@ -1,6 +1,7 @@
 // The hook's event decisions, driven by event sequences in a short text form:
 //   "d:a" key-down of a, "u:a" its key-up; "@i" marks an event this program (or another
-//   instance) sent, "@x" one injected by someone else.
+//   instance) sent, "@x" one injected by someone else; "t+N" lets N milliseconds pass.
+// A hotkey written "name::AltTab" (or another Alt-Tab word) has that action instead of a label.
 // Each event's outcome reads "EVENT p|s TYPE [!HOTKEY] [+SENT ...]": passed or suppressed,
 // the key-history type, the hotkey posted, and the keys the hook sends before the event.
 #include "hotkeys/hotkey_defs.h"
@@ -31,15 +32,24 @@ public:
     explicit Harness(std::initializer_list<const wchar_t*> hotkeys, std::set<std::wstring> failing = {})
         : tables_(static_cast<HookTables*>(::operator new(sizeof(HookTables)))) {
         std::vector<HotkeyDef*> pointers;
-        for (const wchar_t* name : hotkeys) {
+        for (const wchar_t* written : hotkeys) {
             defs_.emplace_back();
             HotkeyDef& h = defs_.back();
+            names_.emplace_back(written);
+            std::wstring& full = names_.back();
+            const size_t colons = full.find(L"::");
+            if (colons != std::wstring::npos) {
+                h.AltTabAction = AltTabActionOfWord(full.c_str() + colons + 2, full.size() - colons - 2);
+                EXPECT_NE(h.AltTabAction, 0) << full;
+                full.resize(colons);
+            }
+            const wchar_t* name = full.c_str();
             EXPECT_TRUE(ParseHotkeyName(name, &h, false, nullptr)) << std::wstring(name);
             h.Name = name;
             h.Id = uint16_t(defs_.size() - 1);
             if (h.Type == HotkeyType::Registered) h.Type = HotkeyType::KeyboardHook;
             AppendVariant(h, nullptr, NameHasPassThrough(name));
-            if (failing.count(name)) failing_.insert(h.Id);
+            if (failing.count(written)) failing_.insert(h.Id);
             pointers.push_back(&h);
         }
         InitHookTables(*tables_, &toggle_, &toggle_, &toggle_);
@@ -62,12 +72,17 @@ public:
         std::wistringstream in(sequence);
         std::wstring token, result;
         while (in >> token) {
+            if (token.rfind(L"t+", 0) == 0) {
+                now_ += DWORD(std::stoul(token.substr(2)));
+                continue;
+            }
             HookEvent event = Parse(token);
+            event.Tick = now_;
             const HookOutcome out = DecideHookEvent(*tables_, state_, event, queries_);
             std::wstring line = token + L" " + (out.Suppress ? L"s" : L"p");
             // The type is shown when it says more than the p or s before it.
             if (out.HistoryType != L' ' && !(out.Suppress && out.HistoryType == L's')) line += out.HistoryType;
-            if (out.Fire != HookCodeNone) line += std::wstring(L" !") + defs_[out.Fire].Name;
+            if (out.Fire != HookCodeNone) line += std::wstring(L" !") + names_[out.Fire];
             for (int i = 0; i < out.SendCount; ++i)
                 line += std::wstring(L" +") + (out.Sends[i].Up ? L"u:" : L"d:") + KeyText(out.Sends[i].Vk) +
                         (out.Sends[i].Marker == ReplayEventMarker ? L"@r" : L"");
@@ -79,6 +94,11 @@ public:
                 HookEvent echo;
                 echo.Vk = out.Sends[i].Vk;
                 echo.Sc = ScanCodeOfVk(echo.Vk);
+                echo.Tick = now_;
+                // The system reports a neutral modifier as its left or right key.
+                if (echo.Vk == VK_MENU) echo.Vk = echo.Sc == 0x138 ? VK_RMENU : VK_LMENU;
+                if (echo.Vk == VK_SHIFT) echo.Vk = echo.Sc == 0x136 ? VK_RSHIFT : VK_LSHIFT;
+                if (echo.Vk == VK_CONTROL) echo.Vk = echo.Sc == 0x11D ? VK_RCONTROL : VK_LCONTROL;
                 echo.Up = out.Sends[i].Up;
                 echo.ExtraInfo = out.Sends[i].Marker;
                 echo.Injected = out.Sends[i].Marker != ReplayEventMarker;
@@ -90,6 +110,9 @@ public:
 
     HookState& State() { return state_; }
     HookTables& Tables() { return *tables_; }
+    HookQueries& Queries() { return queries_; }
+    // 7 not forced, 1 forced on, 2 forced off (CapsLock, NumLock and ScrollLock alike).
+    void ForceToggles(uint8_t value) { toggle_ = value; }
 
     static HookEvent Parse(const std::wstring& token) {
         HookEvent event;
@@ -115,11 +138,13 @@ public:
 
 private:
     std::deque<HotkeyDef> defs_;
+    std::deque<std::wstring> names_;
     std::set<int> failing_;
+    DWORD now_ = 1000;
     HookTables* tables_;
     HookState state_;
     HookQueries queries_;
-    uint8_t toggle_ = 7;
+    volatile uint8_t toggle_ = 7;
 };
 
 TEST(HookDecide, plain_hotkey_suppresses_its_down_and_the_matching_up) {
@@ -258,6 +283,98 @@ TEST(HookDecide, after_every_key_is_released_nothing_is_left_down) {
         ASSERT_EQ(h.State().CurrentPrefix, nullptr) << std::wstring(sequence);
         for (int vk = 0; vk < 256; ++vk) ASSERT_FALSE(h.Tables().Vk[vk].HeldDown) << vk << std::wstring(sequence);
     }
+}
+
+TEST(HookDecide, alt_tab_combination_holds_alt_until_the_prefix_is_released) {
+    Harness h({L"a & b::AltTab", L"a & c::ShiftAltTab"});
+    EXPECT_EQ(h.Run(L"d:a d:b u:b d:b u:b u:a"),
+              L"d:a s | d:b sh +d:Alt +d:Tab +u:Tab | u:b s | d:b sh +d:Tab +u:Tab | u:b s | u:a s +u:Alt");
+    EXPECT_EQ(h.State().LogicalMods, 0);
+    EXPECT_EQ(h.Run(L"d:a d:c u:c u:a"), L"d:a s | d:c sh +d:Alt +d:Shift +d:Tab +u:Tab | u:c s | u:a s +u:Alt +u:Shift");
+    EXPECT_EQ(h.State().LogicalMods, 0);
+    // Control and Shift held by the user are lifted so that the system sees Alt+Tab.
+    EXPECT_EQ(h.Run(L"d:LCtrl d:a d:b u:b u:a u:LCtrl"),
+              L"d:LCtrl p | d:a s | d:b sh +d:Alt +u:LControl +d:Tab +u:Tab | u:b s | u:a s +u:Alt | u:LCtrl p");
+}
+
+TEST(HookDecide, alt_tab_menu_opens_steps_and_dismisses_the_switcher) {
+    Harness h({L"MButton::AltTabMenu", L"WheelDown::AltTab", L"WheelUp::ShiftAltTab", L"XButton1::AltTabMenuDismiss"});
+    // Not showing: stepping and dismissing have nothing to do and the events pass.
+    EXPECT_EQ(h.Run(L"d:WheelDown d:XButton1 u:XButton1"), L"d:WheelDown p | d:XButton1 p | u:XButton1 p");
+    EXPECT_EQ(h.Run(L"d:MButton u:MButton"), L"d:MButton sh +d:Alt +d:Tab +u:Tab | u:MButton s");
+    EXPECT_TRUE(h.State().SwitcherShown);
+    EXPECT_EQ(h.Run(L"d:WheelDown d:WheelUp"), L"d:WheelDown sh +d:Tab +u:Tab | d:WheelUp sh +d:Shift +d:Tab +u:Tab +u:Shift");
+    EXPECT_EQ(h.Run(L"d:MButton u:MButton"), L"d:MButton sh +u:LAlt | u:MButton s");
+    EXPECT_FALSE(h.State().SwitcherShown);
+    EXPECT_EQ(h.State().LogicalMods, 0);
+    // Dismissing works the same way once it shows.
+    EXPECT_EQ(h.Run(L"d:MButton u:MButton d:XButton1"), L"d:MButton sh +d:Alt +d:Tab +u:Tab | u:MButton s | d:XButton1 sh +u:LAlt");
+    EXPECT_EQ(h.State().LogicalMods, 0);
+}
+
+TEST(HookDecide, switcher_opened_by_the_user_is_stepped_and_escaped) {
+    Harness h({L"WheelDown::AltTab"});
+    EXPECT_EQ(h.Run(L"d:LAlt d:Tab u:Tab d:WheelDown"), L"d:LAlt p | d:Tab p | u:Tab p | d:WheelDown sh +d:Tab +u:Tab");
+    EXPECT_TRUE(h.State().SwitcherShown);
+    // Escape dismisses the system's switcher only when it belongs to the hook's thread.
+    EXPECT_EQ(h.Run(L"d:Escape u:Escape"), L"d:Escape p | u:Escape p");
+    h.Queries().SwitcherOnHookThread = [](void*) { return true; };
+    EXPECT_EQ(h.Run(L"d:Escape"), L"d:Escape s +d:Escape +u:LAlt");
+    EXPECT_FALSE(h.State().SwitcherShown);
+    // Alt was down when the wheel hotkey fired: its release is masked as usual.
+    EXPECT_EQ(h.Run(L"u:Escape u:LAlt"), L"u:Escape p | u:LAlt p +d:Control +u:Control");
+    EXPECT_EQ(h.State().LogicalMods, 0);
+}
+
+TEST(HookDecide, shift_the_system_fakes_around_a_numpad_key_is_not_physical) {
+    Harness h({});
+    h.Queries().NumLockOn = true;
+    // Shift held, Numpad7 pressed with NumLock on: the system wraps the Home it sends in a
+    // Shift release and press of its own.
+    h.Run(L"d:LShift t+300 u:LShift t+1 d:NumpadHome");
+    EXPECT_EQ(h.State().PhysicalMods, ModLShift);
+    h.Run(L"t+90 u:NumpadHome t+1 d:LShift");
+    EXPECT_EQ(h.State().PhysicalMods, ModLShift);
+    EXPECT_EQ(h.State().PhysicalKeys[VK_SHIFT], 0x80);
+    h.Run(L"t+400 u:LShift");
+    EXPECT_EQ(h.State().PhysicalMods, 0);
+    // A Shift really released before the numpad key counts.
+    h.Run(L"t+100 d:LShift t+300 u:LShift t+100 d:NumpadHome t+50 u:NumpadHome");
+    EXPECT_EQ(h.State().PhysicalMods, 0);
+}
+
+TEST(HookDecide, forced_lock_keys_never_reach_the_system) {
+    Harness h({});
+    h.ForceToggles(2);  // AlwaysOff
+    EXPECT_EQ(h.Run(L"d:CapsLock u:CapsLock d:ScrollLock u:ScrollLock"),
+              L"d:CapsLock s | u:CapsLock s | d:ScrollLock s | u:ScrollLock s");
+    // The program's own presses still pass: they are how it sets the state.
+    EXPECT_EQ(h.Run(L"d:CapsLock@i u:CapsLock@i"), L"d:CapsLock@i pi | u:CapsLock@i pi");
+    h.ForceToggles(7);
+    EXPECT_EQ(h.Run(L"d:CapsLock u:CapsLock"), L"d:CapsLock p | u:CapsLock p");
+}
+
+TEST(HookDecide, suppressed_numlock_is_pressed_twice_more_to_keep_its_light_in_step) {
+    Harness h({L"NumLock"});
+    EXPECT_EQ(h.Run(L"d:NumLock u:NumLock"), L"d:NumLock sh !NumLock +u:Numlock +d:Numlock +u:Numlock +d:Numlock | u:NumLock s");
+    Harness forced({});
+    forced.ForceToggles(1);
+    EXPECT_EQ(forced.Run(L"d:NumLock"), L"d:NumLock s +u:Numlock +d:Numlock +u:Numlock +d:Numlock");
+}
+
+TEST(HookDecide, win_goes_no_further_during_a_journal_playback) {
+    Harness h({});
+    h.Queries().PlaybackRunning = true;
+    EXPECT_EQ(h.Run(L"d:LWin d:RWin@i d:x"), L"d:LWin s | d:RWin@i si | d:x p");
+    EXPECT_EQ(h.State().LogicalMods, 0);
+}
+
+TEST(HookDecide, clicks_in_the_programs_own_menu_are_not_hotkeys) {
+    Harness h({L"LButton", L"RButton Up"});
+    h.Queries().MenuShown = true;
+    EXPECT_EQ(h.Run(L"d:LButton u:LButton d:RButton u:RButton"), L"d:LButton p | u:LButton p | d:RButton p | u:RButton p");
+    h.Queries().MenuShown = false;
+    EXPECT_EQ(h.Run(L"d:LButton u:LButton"), L"d:LButton sh !LButton | u:LButton s");
 }
 
 }  // namespace
