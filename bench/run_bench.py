@@ -27,6 +27,7 @@ from dllcall_bench import dllcall_report, measure_dllcall
 from files_bench import measure_files, print_file_figures
 from hotkeys import measure_hotkeys, report as hotkeys_report
 from idle import measure_idle
+from list_view_bench import measure_list_view, report as list_view_report
 from send_bench import measure_hotstrings, measure_send, print_send_figures
 
 # Iterations per workload (before --scale).
@@ -281,6 +282,7 @@ def measure(bench, opts):
     figures["send"] = measure_send(bench)
     figures["hotstrings"] = measure_hotstrings(bench)
     figures["hotkeys"] = measure_hotkeys(bench, max(20, int(200 * opts.scale)))
+    figures["list_view"] = measure_list_view(bench, opts)
 
     print_workloads(figures, startup)
     print(f"load 20,000 lines / 5,000 variables / 1,000 functions: {figures['load']['load_ms_in_process']:.1f} ms "
@@ -300,6 +302,7 @@ def measure(bench, opts):
     print_send_figures(figures["send"], figures["hotstrings"])
     if figures["hotkeys"]:
         print(hotkeys_report(figures["hotkeys"]))
+    print(list_view_report(figures["list_view"]))
     return write_json(figures, opts)
 
 

@@ -18,6 +18,7 @@
 #include "events/scheduler.h"
 #include "gui/gui_windows.h"
 #include "gui/main_window.h"
+#include "gui/script_menus.h"
 #include "events/message_pump.h"
 #include "events/thread_limits.h"
 #include "events/thread_state.h"
@@ -130,6 +131,7 @@ void RegisterBuiltInVariables() {
     RegisterExecVariables();
     RegisterTrayVariables();
     RegisterGuiVariables();
+    RegisterMenuVariables();
     RegisterHotkeyVariables();
     RegisterTimeVariables();
     RegisterSystemVariables();
@@ -174,6 +176,7 @@ int ProgramMain(HINSTANCE instance) {
     InstallEventLoop();
     InstallWindowSearch();
     InstallGuiWindows();
+    InstallScriptMenus();
     if (!CreateMainWindow()) EndProcess(2);
     InstallExecutorHooks();
     ApplyAllHotkeys();

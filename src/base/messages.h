@@ -56,6 +56,20 @@
     X(GuiTooManyTabControls, L"Too many tab controls.")                                                 \
     X(GuiTabNameMissing, L"Tab name doesn't exist yet.")                                               \
     X(GuiTooManyFonts, L"Too many fonts.")                                                               \
+    /* Script menus */                                                                                   \
+    X(MenuTrayOnly, L"Supported only for the tray menu")                                                 \
+    X(MenuCantLoadIcon, L"Can't load icon.")                                                             \
+    X(MenuTrayNotDeletable, L"Tray menu must not be deleted.")                                           \
+    X(MenuInUse, L"Can't delete menu (in use?).")                                                        \
+    X(MenuMissing, L"Menu does not exist.")                                                              \
+    X(MenuNameTooLong, L"Menu name too long.")                                                           \
+    X(MenuItemNameBlank, L"Parameter #3 must not be blank in this case.")                                \
+    X(SubmenuMissing, L"Submenu does not exist.")                                                        \
+    X(SubmenuHoldsParent, L"Submenu must not contain its parent menu.")                                  \
+    X(TooManyMenuItems, L"Too many menu items.")                                                         \
+    X(MenuItemNameTooLong, L"Menu item name too long.")                                                  \
+    X(MenuItemNameInUse, L"Menu item name already in use (or too long).")                                \
+    X(MenuItemMissing, L"Nonexistent menu item.")                                                        \
     /* Windows and controls */                                                                           \
     X(InvalidMouseButton, L"Invalid mouse button")                                                       \
     X(JumpIntoBlock, L"A Goto/Gosub must not jump into a block that doesn't enclose it.")               \

@@ -233,6 +233,9 @@ void SetPendingHotkeyDiscarder(void (*discard)());
 // hotkey_commands.cpp: Hotkey, Name [, Label, Options]
 ExecResult HotkeyCommand(ScriptLine* line);
 
+// menu_commands.cpp: Menu, MenuName, SubCommand [, P3, P4, P5, P6]
+ExecResult MenuCommand(ScriptLine* line);
+
 // gui_commands.cpp: Gui, [N:]SubCommand [, Param2, Param3, Param4]
 ExecResult GuiCommand(ScriptLine* line);
 // GuiControl, [N:]SubCommand, ControlID [, Param3]

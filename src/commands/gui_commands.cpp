@@ -10,6 +10,7 @@
 #include "exec/prepare_args.h"
 #include "gui/gui_windows.h"
 #include "gui/list_views.h"
+#include "gui/script_menus.h"
 #include "names/scopes.h"
 #include "values/error_level.h"
 #include "values/script_var.h"
@@ -47,6 +48,23 @@ bool IsWithFlag(const wchar_t* text, const wchar_t* word, bool& invert) {
         return true;
     }
     return false;
+}
+
+// "Gui, Menu, Name" attaches a script menu as the window's menu bar; no name removes it.
+ExecResult GuiSetMenuBar(ScriptLine* line, GuiWindow& window, const wchar_t* name) {
+    if (!*name) {
+        SetMenu(window.hwnd, nullptr);
+        window.menuBar = nullptr;
+        return ExecResult::Ok;
+    }
+    ScriptMenu* menu = LookupMenu(name);
+    if (!menu) return ReportThreadError(line, Msg::MenuMissing, name);
+    if (menu == &TrayMenu()) return ReportThreadError(line, Msg::Param2Invalid, name);
+    HMENU bar = BuildMenuHandle(*menu, MenuForm::MenuBar);
+    if (!bar) return ReportThreadError(line, Msg::OutOfMemory);
+    SetMenu(window.hwnd, bar);
+    window.menuBar = menu;
+    return ExecResult::Ok;
 }
 
 }  // namespace
@@ -113,6 +131,8 @@ ExecResult GuiCommand(ScriptLine* line) {
         return GuiSetFont(line, *window, p2, p3);
     } else if (Is(sub, L"Color")) {
         GuiSetColor(*window, p2, p3);
+    } else if (Is(sub, L"Menu")) {
+        return GuiSetMenuBar(line, *window, p2);
     } else if (Is(sub, L"Tab")) {
         return GuiSelectTab(line, *window, p2, p3, p4);
     } else if (Is(sub, L"ListView") || Is(sub, L"TreeView")) {

@@ -674,6 +674,13 @@ ExecResult GuiControlOptions(ScriptLine* line, GuiWindow& window, int index, con
     std::vector<std::wstring> words;
     words.reserve(32);
     Parse(optionText, control.type, o, words);
+    // "-Redraw" holds back the drawing of a control being filled; "+Redraw" draws it again.
+    for (const std::wstring& word : words)
+        if (!_wcsicmp(word.c_str(), L"Redraw")) {
+            const bool on = wcsstr(optionText, L"-Redraw") == nullptr && wcsstr(optionText, L"-redraw") == nullptr;
+            SendMessageW(control.hwnd, WM_SETREDRAW, on, 0);
+            if (on) InvalidateRect(control.hwnd, nullptr, TRUE);
+        }
     LONG style = GetWindowLongW(control.hwnd, GWL_STYLE);
     style = LONG((DWORD(style) | o.Style) & ~o.StyleRemove);
     SetWindowLongW(control.hwnd, GWL_STYLE, style);

@@ -15,6 +15,7 @@
 #include "events/scheduler.h"
 #include "events/thread_state.h"
 #include "gui/list_views.h"
+#include "gui/script_menus.h"
 #include "exec/prepare_args.h"
 #include "names/labels.h"
 #include "names/scopes.h"
@@ -100,6 +101,9 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
+        // Menu-bar items carry ids above those of the controls.
+        if (!lParam && HIWORD(wParam) == 0 && id > MaxGuiControls + 2 && HandleGuiMenuCommand(window->index, UINT(id)))
+            return 0;
         if (id == IDCANCEL && !lParam) {  // Escape through the dialog navigation
             if (window->escapeLabel) PostEvent(*window, 7, GuiWindowItself, 0);
             return 0;
@@ -127,6 +131,12 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         }
         break;
     }
+    case WM_ENTERMENULOOP:
+        if (!MenuVisibleState()) SetMenuVisibleState(2);  // events wait until the menu closes
+        break;
+    case WM_EXITMENULOOP:
+        SetMenuVisibleState(0);
+        break;
     case WM_CONTEXTMENU:
         if (window->contextMenuLabel) {
             const bool keyboard = lParam == -1;
@@ -619,6 +629,9 @@ void GuiWindowDestroy(GuiWindow& window) {
     // their records must not outlive their windows.
     for (GuiWindow* other : g_windows)
         if (other && other != &window && window.hwnd && other->owner == window.hwnd) GuiWindowDestroy(*other);
+    // The menu bar belongs to its script menu: a window destroys the menu it still holds.
+    if (window.hwnd && window.menuBar) SetMenu(window.hwnd, nullptr);
+    window.menuBar = nullptr;
     if (window.hwnd) {
         ShowWindow(window.hwnd, SW_HIDE);
         DestroyWindow(window.hwnd);

@@ -41,24 +41,13 @@ void ApplyListViewOptions(GuiControlRec& control, const wchar_t* options) {
     ListViewData& data = *control.listView;
     HIMAGELIST imageList = nullptr;
     OptionWord word;
-    const auto set = [&](DWORD bits, bool on) {
-        if (on) {
-            add |= bits;
-            remove &= ~bits;
-        } else {
-            remove |= bits;
-            add &= ~bits;
-        }
+    // A word turns its bits on or off; the last word about a bit wins.
+    const auto choose = [](DWORD& on, DWORD& off, DWORD bits, bool wanted) {
+        (wanted ? on : off) |= bits;
+        (wanted ? off : on) &= ~bits;
     };
-    const auto setEx = [&](DWORD bits, bool on) {
-        if (on) {
-            exAdd |= bits;
-            exRemove &= ~bits;
-        } else {
-            exRemove |= bits;
-            exAdd &= ~bits;
-        }
-    };
+    const auto set = [&](DWORD bits, bool on) { choose(add, remove, bits, on); };
+    const auto setEx = [&](DWORD bits, bool on) { choose(exAdd, exRemove, bits, on); };
     const auto view = [&](DWORD type) {
         add = (add & ~DWORD(LVS_TYPEMASK)) | type;
         remove = (remove | LVS_TYPEMASK) & ~type;

@@ -11,6 +11,7 @@
 #include "core/script_context.h"
 #include "events/message_pump.h"
 #include "events/thread_state.h"
+#include "gui/script_menus.h"
 #include "gui/tray_icon.h"
 #include "gui/tray_settings.h"
 #include "hotkeys/hotkey_settings.h"
@@ -206,18 +207,18 @@ void HandleDialogShown(LPARAM timeoutMs) {
     if (timeoutMs > 0) SetTimer(dialog, MsgBoxTimeoutTimerId, UINT(timeoutMs), EndTimedOutDialog);
 }
 
-void RunTrayDefaultAction() {
-    // The tray menu has only its standard items, whose default opens the main window.
-    if (Flags().MainWindowEnabled) ShowDiagnosticView(ViewNone, true);
-}
-
 void HandleTrayNotify(LPARAM mouseMessage) {
+    // With a single click set, the double click that follows a click must not act twice.
+    const bool singleClick = TrayMenu().ClicksToActivate == 1;
     switch (UINT(mouseMessage)) {
+        case WM_LBUTTONDOWN:
+            if (singleClick) RunTrayDefaultAction();
+            break;
         case WM_LBUTTONDBLCLK:
-            RunTrayDefaultAction();
+            if (!singleClick) RunTrayDefaultAction();
             break;
         case WM_RBUTTONUP:
-            ShowStandardTrayMenu();
+            ShowTrayMenu();
             break;
     }
 }
@@ -450,6 +451,10 @@ bool HandleMenuCommand(UINT id, WPARAM wParam) {
         case IdHelpWebSite:
             OpenWebSite();
             return true;
+    }
+    if (IsScriptMenuItemId(id) && MainWindow()) {
+        PostMessageW(MainWindow(), MsgMenuCommand, wParam, LPARAM(id));
+        return true;
     }
     return false;
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/script_context.h"
-#include "events/message_pump.h"
 #include "events/thread_state.h"
 #include "gui/main_window.h"
 
@@ -387,38 +386,11 @@ void SetCustomTrayTip(const wchar_t* tip) {
     QueueTrayRequest(NIM_MODIFY, g_tray);
 }
 
+const wchar_t* CustomTrayTip() { return g_customTip; }
+
 void AppendStandardTrayItems(HMENU menu) {
     if (Flags().MainWindowEnabled) AppendMenuW(menu, MF_STRING, IdTrayOpen, L"&Open");
     AppendMenuW(menu, MF_STRING, IdTraySuspend, L"&Suspend Hotkeys");
     AppendMenuW(menu, MF_STRING, IdTrayPause, L"&Pause Script");
     AppendMenuW(menu, MF_STRING, IdTrayExit, L"E&xit");
-}
-
-void ShowStandardTrayMenu() {
-    HWND main = MainWindow();
-    if (!main) return;
-    HMENU menu = CreatePopupMenu();
-    if (!menu) return;
-    AppendStandardTrayItems(menu);
-    if (Flags().MainWindowEnabled) SetMenuDefaultItem(menu, IdTrayOpen, FALSE);
-    CheckMenuItem(menu, IdTraySuspend, MF_BYCOMMAND | (ScriptSuspended() ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, IdTrayPause, MF_BYCOMMAND | (CurrentThread().IsPaused ? MF_CHECKED : MF_UNCHECKED));
-    POINT at = {};
-    GetCursorPos(&at);
-    // A pop-up menu closes properly on an outside click only when its owner is foreground.
-    HWND foreground = GetForegroundWindow();
-    DWORD owner = 0;
-    if (foreground) GetWindowThreadProcessId(foreground, &owner);
-    if (!foreground || owner != GetCurrentProcessId()) {
-        if (!SetForegroundWindow(main)) {
-            MessagePump(10, PumpMode::Wait);
-            SetForegroundWindow(main);
-        }
-    }
-    SetMenuVisibleState(1);
-    TrackPopupMenuEx(menu, TPM_LEFTBUTTON, at.x, at.y, main, nullptr);
-    SetMenuVisibleState(0);
-    DestroyMenu(menu);
-    PostMessageW(main, WM_NULL, 0, 0);
-    MessagePump(PumpProcessWaiting, PumpMode::Wait);
 }

@@ -57,6 +57,7 @@ HICON CustomTrayIcon(bool large);
 void SetTrayIconFrozen(bool frozen);
 bool TrayIconFrozen();
 void SetCustomTrayTip(const wchar_t* tip);
+const wchar_t* CustomTrayTip();
 // A balloon on the tray icon (TrayTip): title at most 63 characters, text at most 255, shown
 // for `timeoutMs` with the NIIF_ icon `flags`. An empty text removes the balloon shown.
 void ShowTrayBalloon(const wchar_t* title, const wchar_t* text, UINT timeoutMs, DWORD flags);
@@ -74,10 +75,6 @@ constexpr UINT IdTrayExit = 65307;
 // Appends "&Open" (only while the main window is enabled), "&Suspend Hotkeys",
 // "&Pause Script" and "E&xit" to `menu`.
 void AppendStandardTrayItems(HMENU menu);
-
-// The tray menu until script menus take it over: the standard items only, with "&Open" as
-// the default item, shown at the cursor.
-void ShowStandardTrayMenu();
 
 // A_IsSuspended and A_IconHidden (tray_vars.cpp).
 void RegisterTrayVariables();

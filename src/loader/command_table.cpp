@@ -265,7 +265,7 @@ constexpr Row Rows[] = {
     {CmdListHotkeys,          {L"ListHotkeys",          0, 0,  Legacy(0),     {}},                 NoVars, ListHotkeysCommand},
     {CmdEdit,                 {L"Edit",                 0, 0,  Legacy(0),     {}},                 NoVars, EditCommand},
     {CmdReload,               {L"Reload",               0, 0,  Legacy(0),     {}},                 NoVars, ReloadCommand},
-    {CmdMenu,                 {L"Menu",                 2, 6,  Legacy(6),     {}},                 NoVars},
+    {CmdMenu,                 {L"Menu",                 2, 6,  Legacy(6),     {}},                 NoVars, MenuCommand},
     {CmdGui,                  {L"Gui",                  1, 4,  Legacy(4),     {}},                 NoVars, GuiCommand},
     {CmdGuiControl,           {L"GuiControl",           0, 3,  Legacy(3),     {}},                 NoVars, GuiControlCommand},
     {CmdGuiControlGet,        {L"GuiControlGet",        1, 4,  LegacyOut(4),  {}},                 Vars({1}, {}), GuiControlGetCommand},
