@@ -132,7 +132,12 @@ def run_process(cmd, env, timeout, beside=None, cwd=None):
     its time; cmd is waited for afterwards.
     Output goes to files, not pipes: Wine's service processes inherit the handles of the
     program that started them and would hold a pipe open long after the test ended."""
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
+            tempfile.TemporaryDirectory() as note_dir:
+        # The program writes its exit code here just before it ends: under a loaded machine the
+        # Wine server may SIGKILL a process whose exit is slow, and the signal hides the code.
+        note = Path(note_dir) / "exit-code"
+        env = dict(env, ZORBIN_EXIT_CODE_FILE="Z:" + str(note).replace("/", "\\"))
         start = time.monotonic()
         proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                 start_new_session=True, cwd=cwd)
@@ -145,9 +150,15 @@ def run_process(cmd, env, timeout, beside=None, cwd=None):
             timed_out = True
             os.killpg(proc.pid, signal.SIGKILL)
             proc.wait()
+        code = proc.returncode
+        if code in (-signal.SIGKILL, -signal.SIGSEGV) and not timed_out:
+            try:
+                code = int(note.read_text().strip()) & 0xFF  # as Wine passes it to Unix
+            except (OSError, ValueError):
+                pass
         out.seek(0)
         err.seek(0)
-        return proc.returncode, out.read(), err.read(), timed_out
+        return code, out.read(), err.read(), timed_out
 
 
 def normalise(data: bytes, script_dir_win: str, source_dir_win: str = "") -> str:

@@ -8,6 +8,7 @@
 #include "app/system_vars.h"
 #include "app/time_vars.h"
 #include "core/exit.h"
+#include "core/exit_code_note.h"
 #include "core/script_context.h"
 #include "app/script_identity.h"
 #include "app/single_instance.h"
@@ -138,6 +139,7 @@ void RegisterBuiltInVariables() {
 
 int ProgramMain(HINSTANCE instance) {
     g_instance = instance;
+    TakeExitCodeNoteRequest();
     InitializeCriticalSection(&g_processLock);
     AddEndProcessStep(EndStage::CleanupProcessLock, [](int) { DeleteCriticalSection(&g_processLock); });
     ReadInitialWorkingDir();
@@ -182,5 +184,6 @@ int ProgramMain(HINSTANCE instance) {
     if (!RunAutoExecute()) EndProcess(2);
     // A persistent script stays resident until an exit is requested.
     MessagePump(PumpRestMs, PumpMode::Idle);
+    WriteExitCodeNote(0);
     return 0;
 }

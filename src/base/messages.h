@@ -152,6 +152,12 @@
     X(ClipboardWriteFailed, L"Can't open clipboard for writing.")                                        \
     X(GroupNameTooLong, L"Group name too long.")                                                         \
     X(IllegalGroupName, L"Illegal group name.")                                                          \
+    /* Dialogs */                                                                                        \
+    X(MsgBoxLimitReached, L"The maximum number of MsgBoxes has been reached.")                          \
+    X(MsgBoxDefaultText, L"Press OK to continue.")                                                       \
+    X(ProductTitle, L"Zorbin v4.2.17.03.Q21") /* a dialog's title when the script has no name */        \
+    X(SplashNumberInvalid, L"Max window number is 10.")                                                  \
+    X(ToolTipNumberInvalid, L"Max window number is 20.")                                                 \
     /* Start-up, the main window, instances */                                                           \
     X(ExeCorrupted, L"EXE corrupted")                                                                    \
     X(ScriptNotInExe, L"Could not extract script from EXE.")                                             \

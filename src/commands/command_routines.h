@@ -191,6 +191,18 @@ ExecResult InputBoxCommand(ScriptLine* line);
 ExecResult FileSelectFileCommand(ScriptLine* line);
 ExecResult FileSelectFolderCommand(ScriptLine* line);
 
+// splash_windows.cpp: SplashTextOn [, Width, Height, Title, Text]; SplashTextOff;
+// Progress, Param1 [, SubText, MainText, Title, FontName];
+// SplashImage [, ImageFile, Options, SubText, MainText, Title, FontName].
+ExecResult SplashTextOnCommand(ScriptLine* line);
+ExecResult SplashTextOffCommand(ScriptLine* line);
+ExecResult ProgressCommand(ScriptLine* line);
+ExecResult SplashImageCommand(ScriptLine* line);
+
+// tool_tips.cpp: ToolTip [, Text, X, Y, WhichToolTip]; TrayTip [, Title, Text, Seconds, Options].
+ExecResult ToolTipCommand(ScriptLine* line);
+ExecResult TrayTipCommand(ScriptLine* line);
+
 // process_commands.cpp: starting programs, waiting for them, acting on running processes.
 ExecResult RunCommand(ScriptLine* line);
 ExecResult RunWaitCommand(ScriptLine* line);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/messages.h"
 #include "commands/command_routines.h"
 #include "commands/modal_dialog.h"
 #include "events/thread_state.h"
@@ -30,7 +31,7 @@ int ShowMessageBox(const wchar_t* text, UINT options, const wchar_t* title, doub
     if (g_openMsgBoxes == MaxOpenMsgBoxes) {
         // This notice is the eighth box; while it is open every further request fails quietly.
         ++g_openMsgBoxes;
-        MessageBoxW(owner, L"The maximum number of MsgBoxes has been reached.", DefaultDialogTitle(),
+        MessageBoxW(owner, MessageText(Msg::MsgBoxLimitReached), DefaultDialogTitle(),
                     MB_OK | MB_SETFOREGROUND);
         --g_openMsgBoxes;
         return 0;
@@ -59,7 +60,7 @@ ExecResult MsgBoxCommand(ScriptLine* line) {
     const int count = line->ArgCount;
     int result;
     if (count == 0) {
-        result = ShowMessageBox(L"Press OK to continue.", MB_OK, nullptr, 0, DialogOwnerWindow());
+        result = ShowMessageBox(MessageText(Msg::MsgBoxDefaultText), MB_OK, nullptr, 0, DialogOwnerWindow());
     } else if (count == 1) {
         result = ShowMessageBox(ArgText(0), MB_OK, nullptr, 0, DialogOwnerWindow());
     } else {

@@ -1,18 +1,23 @@
 #include "commands/modal_dialog.h"
 
+#include "base/messages.h"
 #include "core/script_context.h"
 #include "events/message_pump.h"
 #include "events/thread_state.h"
+#include "gui/gui_windows.h"
 #include "gui/main_window.h"
 
 const wchar_t* DefaultDialogTitle() {
     const wchar_t* name = Script().ScriptName;
-    return name && *name ? name : L"Zorbin v4.2.17.03.Q21";
+    return name && *name ? name : MessageText(Msg::ProductTitle);
 }
 
-// Dialogs are owned by a script GUI window only when the thread names one (Gui +OwnDialogs);
-// the program has no script GUI windows, so no dialog has an owner.
-HWND DialogOwnerWindow() { return nullptr; }
+// Dialogs are owned by a script GUI window only when the thread names one (Gui +OwnDialogs)
+// and that window still exists; otherwise they have no owner.
+HWND DialogOwnerWindow() {
+    const GuiWindow* window = GuiWindowAt(CurrentThread().DialogOwnerGuiNumber);
+    return window && window->hwnd && IsWindow(window->hwnd) ? window->hwnd : nullptr;
+}
 
 ModalDialogScope::ModalDialogScope(DWORD timeoutMs, bool notifyMainWindow) {
     ThreadState& thread = CurrentThread();

@@ -82,6 +82,8 @@ ExecResult FileGetShortcutCommand(ScriptLine* line) {
     LinkObject shell;
     if (!shell.OpenFileInterface() || FAILED(shell.File->Load(FullPath(linkFile).c_str(), STGM_READ)))
         return ExecResult::Ok;
+    // Each text is cleared before it is read: a link without that property may leave the
+    // buffer untouched and still report success.
     wchar_t text[MAX_PATH];
     auto give = [&](int index, HRESULT read) -> ExecResult {
         if (!outputs[index]) return ExecResult::Ok;
@@ -89,13 +91,17 @@ ExecResult FileGetShortcutCommand(ScriptLine* line) {
         text[MAX_PATH - 1] = 0;
         return outputs[index]->AssignText(text);
     };
-    if (outputs[0]) ZRB_TRY(give(0, shell.Link->GetPath(text, MAX_PATH, nullptr, SLGP_UNCPRIORITY)));
-    if (outputs[1]) ZRB_TRY(give(1, shell.Link->GetWorkingDirectory(text, MAX_PATH)));
-    if (outputs[2]) ZRB_TRY(give(2, shell.Link->GetArguments(text, MAX_PATH)));
-    if (outputs[3]) ZRB_TRY(give(3, shell.Link->GetDescription(text, MAX_PATH)));
+    auto cleared = [&text]() -> wchar_t* {
+        text[0] = 0;
+        return text;
+    };
+    if (outputs[0]) ZRB_TRY(give(0, shell.Link->GetPath(cleared(), MAX_PATH, nullptr, SLGP_UNCPRIORITY)));
+    if (outputs[1]) ZRB_TRY(give(1, shell.Link->GetWorkingDirectory(cleared(), MAX_PATH)));
+    if (outputs[2]) ZRB_TRY(give(2, shell.Link->GetArguments(cleared(), MAX_PATH)));
+    if (outputs[3]) ZRB_TRY(give(3, shell.Link->GetDescription(cleared(), MAX_PATH)));
     if (outputs[4] || outputs[5]) {
         int index = 0;
-        if (FAILED(shell.Link->GetIconLocation(text, MAX_PATH, &index))) text[0] = 0;
+        if (FAILED(shell.Link->GetIconLocation(cleared(), MAX_PATH, &index))) text[0] = 0;
         ZRB_TRY(give(4, S_OK));
         if (outputs[5]) ZRB_TRY(text[0] ? outputs[5]->AssignInteger(int64_t(index) + 1) : outputs[5]->AssignText());
     }

@@ -1,5 +1,7 @@
 #include "core/exit.h"
 
+#include "core/exit_code_note.h"
+
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -91,5 +93,6 @@ void EndProcess(int exitCode) {
         if (step.Stage == int(EndStage::ReleaseObjects) && exitCode == 2) continue;
         step.Step(exitCode);
     }
+    WriteExitCodeNote(exitCode);
     ExitProcess(UINT(exitCode));
 }

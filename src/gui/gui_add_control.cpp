@@ -102,6 +102,10 @@ struct Options {
     std::wstring ChooseText;  // DateTime and MonthCal: a time stamp, a date range or "None"
     int TickInterval = -1, LineSize = -1, PageSize = -1, Thickness = -1;
     bool Invert = false, NoTicks = false, ToolTip = false, Horizontal = false, Wrap = false;
+    int Theme = -1;  // -1 the window's setting, 0 without visual styles, 1 with
+    int Background = -1;  // -1 not given, 0 the window's ("+Background"), 1 the system's, 2 transparent
+    bool ColorGiven = false;
+    std::wstring Buddy1, Buddy2;  // a Slider's buddies: controls named by variable or text
 };
 
 void Parse(const wchar_t* text, GuiControlType type, Options& o, std::vector<std::wstring>& words) {
@@ -179,6 +183,11 @@ void Parse(const wchar_t* text, GuiControlType type, Options& o, std::vector<std
         else if (type == GuiControlType::Slider && StartsWithI(w, L"Page")) o.PageSize = _wtoi(w + 4);
         else if (type == GuiControlType::Slider && StartsWithI(w, L"Thick")) o.Thickness = _wtoi(w + 5);
         else if (type == GuiControlType::Slider && StartsWithI(w, L"ToolTip")) o.ToolTip = set;
+        else if (type == GuiControlType::Slider && StartsWithI(w, L"Buddy1")) o.Buddy1 = w + 6;
+        else if (type == GuiControlType::Slider && StartsWithI(w, L"Buddy2")) o.Buddy2 = w + 6;
+        else if (!_wcsicmp(w, L"Theme")) o.Theme = set ? 1 : 0;
+        else if (!_wcsicmp(w, L"BackgroundTrans")) o.Background = set ? 2 : 0;
+        else if (!_wcsicmp(w, L"Background")) o.Background = set ? 0 : 1;
         else if (StartsWithI(w, L"Hwnd")) o.HwndVar = w + 4;
         else if (first == L'V' && w[1]) {
             o.VarName = w + 1;
@@ -187,7 +196,10 @@ void Parse(const wchar_t* text, GuiControlType type, Options& o, std::vector<std
         } else if (first == L'G' && w[1]) {
             o.Label = w + 1;
             o.LabelGiven = set;
-        } else if (first == L'C' && w[1]) o.Color = set ? ParseColor(w + 1) : 0xFF000000;
+        } else if (first == L'C' && w[1]) {
+            o.Color = set ? ParseColor(w + 1) : 0xFF000000;
+            o.ColorGiven = true;
+        }
         else if (first == L'E' && iswdigit(w[1])) o.ExStyle |= DWORD(wcstoul(w + 1, nullptr, 0));
         else if (iswdigit(w[0])) style(DWORD(wcstoul(w, nullptr, 0)));
         else if (first == L'X' && w[1]) o.X = ParseCoordinate(w + 1);
@@ -280,6 +292,9 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
         control.tabPage = window.currentTabPage;
     }
     control.hiddenByScript = o.Hidden;
+    if (type != GuiControlType::Picture) control.textColor = o.ColorGiven ? o.Color : window.fontColor;
+    if (o.Background == 1) control.flags |= GuiFlagSystemBackground;
+    else if (o.Background == 2) control.flags |= GuiFlagTransparent;
     if (o.AltSubmit && type != GuiControlType::Edit) control.flags |= GuiFlagAltSubmit;
     if (o.VarName) {
         bool isLocal = false;
@@ -505,6 +520,7 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
     }
     if (!hwnd) return ReportThreadError(line, Msg::GuiCannotCreateControl);
     SendMessageW(hwnd, WM_SETFONT, WPARAM(window.font), FALSE);
+    if (o.Theme == 0 || (o.Theme < 0 && !window.useTheme)) RemoveTheme(hwnd);
     control.hwnd = hwnd;
     window.controls.push_back(control);
     GuiControlRec& added = window.controls.back();
@@ -550,6 +566,12 @@ ExecResult GuiAddControl(ScriptLine* line, GuiWindow& window, const wchar_t* typ
         if (o.PageSize > 0) SendMessageW(hwnd, TBM_SETPAGESIZE, 0, o.PageSize);
         if (o.Thickness > 0) SendMessageW(hwnd, TBM_SETTHUMBLENGTH, WPARAM(o.Thickness), 0);
         SendMessageW(hwnd, TBM_SETPOS, TRUE, _wtoi(text));
+        // Buddies (named controls added before) sit at the slider's two ends.
+        for (int end = 0; end < 2; ++end) {
+            const std::wstring& name = end ? o.Buddy2 : o.Buddy1;
+            const int buddy = name.empty() ? -1 : GuiFindControl(window, name.c_str());
+            if (buddy >= 0) SendMessageW(hwnd, TBM_SETBUDDY, end ? FALSE : TRUE, LPARAM(window.controls[size_t(buddy)].hwnd));
+        }
         break;
     case GuiControlType::UpDown: {
         HWND buddy = HWND(SendMessageW(hwnd, UDM_GETBUDDY, 0, 0));
@@ -663,6 +685,12 @@ ExecResult GuiControlOptions(ScriptLine* line, GuiWindow& window, int index, con
     style = LONG((DWORD(style) | o.Style) & ~o.StyleRemove);
     SetWindowLongW(control.hwnd, GWL_STYLE, style);
     if (o.AltSubmit) control.flags |= GuiFlagAltSubmit;
+    if (o.ColorGiven && control.type != GuiControlType::Picture) control.textColor = o.Color;
+    if (o.Background >= 0) {
+        control.flags &= uint8_t(~(GuiFlagSystemBackground | GuiFlagTransparent));
+        if (o.Background == 1) control.flags |= GuiFlagSystemBackground;
+        else if (o.Background == 2) control.flags |= GuiFlagTransparent;
+    }
     if (o.LabelGiven) {
         if (!_wcsicmp(o.Label.c_str(), L"Cancel")) control.flags |= GuiFlagCancel;
         else if (ScriptLabel* label = LookupLabel(o.Label.c_str())) control.label = label;

@@ -208,7 +208,27 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_CTLCOLORLISTBOX: {
         HDC dc = HDC(wParam);
         const bool isEditLike = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
-        if (window->fontColor != 0xFF000000) SetTextColor(dc, window->fontColor);
+        const int index = ControlOfChild(*window, HWND(lParam));
+        COLORREF textColor = 0xFF000000;
+        if (index >= 0) {
+            const GuiControlRec& control = window->controls[size_t(index)];
+            const GuiControlType type = control.type;
+            if (type != GuiControlType::ComboBox && type != GuiControlType::DropDownList) textColor = control.textColor;
+            if (textColor != 0xFF000000) SetTextColor(dc, textColor);
+            // These draw their own background, which a null brush would leave unpainted.
+            const bool canBeTransparent = type != GuiControlType::CheckBox && type != GuiControlType::Radio &&
+                                          type != GuiControlType::ListBox && type != GuiControlType::Edit &&
+                                          type != GuiControlType::Slider;
+            if ((control.flags & GuiFlagTransparent) && canBeTransparent) {
+                SetBkMode(dc, TRANSPARENT);
+                return LRESULT(GetStockObject(NULL_BRUSH));
+            }
+            if (control.flags & GuiFlagSystemBackground) {
+                const int system = isEditLike ? COLOR_WINDOW : COLOR_BTNFACE;
+                SetBkColor(dc, GetSysColor(system));
+                return LRESULT(GetSysColorBrush(system));
+            }
+        }
         if (isEditLike && window->controlBrush) {
             SetBkColor(dc, window->controlColor);
             return LRESULT(window->controlBrush);
@@ -216,6 +236,12 @@ LRESULT CALLBACK GuiWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if (!isEditLike && window->bgBrush) {
             SetBkColor(dc, window->bgColor);
             return LRESULT(window->bgBrush);
+        }
+        if (textColor != 0xFF000000) {
+            // The system's handling would put its own text colour back.
+            const int system = isEditLike ? COLOR_WINDOW : COLOR_BTNFACE;
+            SetBkColor(dc, GetSysColor(system));
+            return LRESULT(GetSysColorBrush(system));
         }
         break;
     }
@@ -812,6 +838,7 @@ ExecResult GuiWindowOptions(ScriptLine* line, GuiWindow& window, const wchar_t* 
             CurrentThread().DialogOwnerGuiNumber = set ? window.index : 99;
         } else if (!_wcsicmp(w, L"Resize")) flag(window.style, WS_THICKFRAME | WS_MAXIMIZEBOX);
         else if (!_wcsicmp(w, L"SysMenu")) flag(window.style, WS_SYSMENU);
+        else if (!_wcsicmp(w, L"Theme")) window.useTheme = set;
         else if (!_wcsicmp(w, L"ToolWindow")) flag(window.exStyle, WS_EX_TOOLWINDOW);
         else if ((w[0] == L'E' || w[0] == L'e') && iswdigit(w[1])) flag(window.exStyle, DWORD(wcstoul(w + 1, nullptr, 0)));
         else if (iswdigit(w[0])) flag(window.style, DWORD(wcstoul(w, nullptr, 0)));

@@ -33,6 +33,8 @@ enum class GuiControlType : uint8_t {
 constexpr uint8_t GuiFlagCancel = 0x01;
 constexpr uint8_t GuiFlagAltSubmit = 0x02;
 constexpr uint8_t GuiFlagRunning = 0x10;  // its g-label's thread is running
+constexpr uint8_t GuiFlagSystemBackground = 0x20;  // "-Background": the system's colour, not the window's
+constexpr uint8_t GuiFlagTransparent = 0x40;       // "BackgroundTrans"
 constexpr uint8_t GuiFlagIcon = 0x80;     // a picture holding an icon, not a bitmap
 constexpr uint8_t GuiNoTab = 255;      // tabControl of a control outside every tab control
 
@@ -46,6 +48,7 @@ struct GuiControlRec {
     ScriptVar* variable = nullptr;
     ScriptLabel* label = nullptr;
     HANDLE image = nullptr;  // a picture's bitmap or icon, owned by the control
+    COLORREF textColor = 0xFF000000;  // "C" option or the window's font colour; 0xFF000000 the default
     ListViewData* listView = nullptr;  // a ListView's sort settings (gui/list_views.h)
 };
 
@@ -85,6 +88,7 @@ struct GuiWindow {
     int defaultListView = -1;  // the controls the LV_ and TV_ functions act on
     int defaultTreeView = -1;
     ScriptMenu* menuBar = nullptr;  // "Gui, Menu"
+    bool useTheme = true;  // controls added later use visual styles ("Theme")
     bool neverShown = true;
     bool destroying = false;
 };

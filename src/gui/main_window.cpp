@@ -30,6 +30,7 @@ constexpr wchar_t ProductWebSite[] = L"https://www.zorbin.org/";
 
 MainWindowHooks g_links;
 IfExpressionEvaluator g_ifEvaluator = nullptr;
+SplashWindowHandler g_splashHandler = nullptr;
 HistoryTitleStore g_historyTitleStore = nullptr;
 HWND g_mainHandle = nullptr;  // the main window's handle, kept for identity after destruction
 bool g_mainAlive = false;     // cleared when its destruction starts
@@ -276,6 +277,8 @@ void SetMainWindowHooks(const MainWindowHooks& hooks) { g_links = hooks; }
 void SetIfExpressionEvaluator(IfExpressionEvaluator evaluator) { g_ifEvaluator = evaluator; }
 void SetHistoryTitleStore(HistoryTitleStore store) { g_historyTitleStore = store; }
 
+void SetSplashWindowHandler(SplashWindowHandler handler) { g_splashHandler = handler; }
+
 int MenuVisibleState() { return g_menuVisible; }
 void SetMenuVisibleState(int state) { g_menuVisible = state; }
 
@@ -473,6 +476,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         wParam = 0;
     }
     const bool isMain = window == g_mainHandle;
+    if (!isMain && g_splashHandler) {
+        switch (message) {
+            case WM_SIZE:
+            case WM_PAINT:
+            case WM_ERASEBKGND:
+            case WM_CTLCOLORSTATIC:
+                if (g_splashHandler(window, message, wParam, lParam, &monitorResult)) return monitorResult;
+                break;
+        }
+    }
 
     switch (message) {
         case WM_CREATE:

@@ -98,6 +98,11 @@ void SetMainWindowHooks(const MainWindowHooks& hooks);
 using IfExpressionEvaluator = LRESULT (*)(WPARAM index);
 void SetIfExpressionEvaluator(IfExpressionEvaluator evaluator);
 
+// The splash and progress windows (class "Zorbin2") share this window procedure; their
+// module handles their size, paint, background and text-colour messages (true when handled,
+// `result` then the answer). Registered by that module before it makes its first window.
+using SplashWindowHandler = bool (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+void SetSplashWindowHandler(SplashWindowHandler handler);
 // Where the answer to MsgHistoryTitle goes: the key history checks that the buffer is still
 // one of its entries' title fields and copies the window's title into it.
 using HistoryTitleStore = void (*)(wchar_t* buffer, HWND window);

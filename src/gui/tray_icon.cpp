@@ -244,7 +244,9 @@ LONG QueueTrayRequest(DWORD message, const NOTIFYICONDATAW& data) {
     }
     EnterCriticalSection(&g_queueLock);
     // Only the latest look matters: a change queued behind another replaces it.
-    if (message == NIM_MODIFY && !g_queue.empty() && g_queue.back().Message == NIM_MODIFY) {
+    // A balloon is shown once, so it neither replaces nor is replaced by another change.
+    if (message == NIM_MODIFY && !g_queue.empty() && g_queue.back().Message == NIM_MODIFY &&
+        !(data.uFlags & NIF_INFO) && !(g_queue.back().Data.uFlags & NIF_INFO)) {
         g_queue.back().Data = data;
         request.Number = g_queue.back().Number;
     } else {
@@ -345,6 +347,19 @@ void RemoveTrayIconAtExit() {
     g_tray.hWnd = nullptr;
     if (g_thread && g_lastTaken == 0) return;  // the add was never handed over: no icon
     Await(QueueTrayRequest(NIM_DELETE, data), false, ExitHandoverLimitMs);
+}
+
+void ShowTrayBalloon(const wchar_t* title, const wchar_t* text, UINT timeoutMs, DWORD flags) {
+    if (!g_tray.hWnd) return;
+    NOTIFYICONDATAW data = g_tray;
+    data.uFlags = NIF_INFO;
+    wcsncpy(data.szInfoTitle, title ? title : L"", 63);
+    data.szInfoTitle[63] = L'\0';
+    wcsncpy(data.szInfo, text ? text : L"", 255);
+    data.szInfo[255] = L'\0';
+    data.uTimeout = timeoutMs;
+    data.dwInfoFlags = flags;
+    QueueTrayRequest(NIM_MODIFY, data);
 }
 
 bool TrayIconShown() { return g_tray.hWnd != nullptr && !g_addFailed; }

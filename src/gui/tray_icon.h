@@ -58,6 +58,9 @@ void SetTrayIconFrozen(bool frozen);
 bool TrayIconFrozen();
 void SetCustomTrayTip(const wchar_t* tip);
 const wchar_t* CustomTrayTip();
+// A balloon on the tray icon (TrayTip): title at most 63 characters, text at most 255, shown
+// for `timeoutMs` with the NIIF_ icon `flags`. An empty text removes the balloon shown.
+void ShowTrayBalloon(const wchar_t* title, const wchar_t* text, UINT timeoutMs, DWORD flags);
 
 // Menu ids of the standard tray items, and of the commands handled without an item.
 constexpr UINT IdTrayOpen = 65300;

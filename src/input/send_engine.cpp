@@ -330,10 +330,13 @@ bool DeliverPlayback(const SendPlan& plan, SidedMods start, bool altGrLayout) {
 // second round trip returns only after the posted key was processed. Without this the
 // keyboard state set for the next key could be read for this one, and a system that queues
 // the characters TranslateMessage makes behind the keys already posted would reorder them.
+// The time-out is generous: on a busy machine a live target can take a while to get to its
+// queue, and giving up early is what loses a modifier or reorders keys; a hung one is
+// skipped at once.
 void SyncWithTarget(HWND target) {
     DWORD_PTR reply;
     for (int i = 0; i < 2; ++i)
-        if (!SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &reply)) return;
+        if (!SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &reply)) return;
 }
 
 void PostToWindow(const SendPlan& plan, HWND target) {
