@@ -19,10 +19,6 @@
 namespace {
 
 
-void SetErrorLevelText(const wchar_t* text) {
-    if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignText(text);
-}
-
 // The variable of a parameter written as "&" and one plain variable name, or none.
 ScriptVar* AddressedVariable(const LineArg& arg) {
     if (!arg.Text || arg.Text[0] != L'&') return nullptr;
@@ -80,21 +76,21 @@ HWND Receiver(int control) {
 ExecResult PostMessageCommand(ScriptLine* line) {
     HWND target = Receiver(3);
     if (!target) {
-        SetErrorLevelText(L"1");
+        AssignErrorLevelText(L"1");
         return ExecResult::Ok;
     }
     ScriptVar *wVar, *lVar;
     const WPARAM wParam = WPARAM(MessageParameter(line, 1, wVar));
     const LPARAM lParam = MessageParameter(line, 2, lVar);
     const bool posted = PostMessageW(target, UINT(ArgInteger(0)), wParam, lParam) != 0;
-    SetErrorLevelText(posted ? L"0" : L"1");
+    AssignErrorLevelText(posted ? L"0" : L"1");
     return ExecResult::Ok;
 }
 
 ExecResult SendMessageCommand(ScriptLine* line) {
     HWND target = Receiver(3);
     if (!target) {
-        SetErrorLevelText(L"FAIL");
+        AssignErrorLevelText(L"FAIL");
         return ExecResult::Ok;
     }
     ScriptVar *wVar, *lVar;
@@ -106,7 +102,7 @@ ExecResult SendMessageCommand(ScriptLine* line) {
     RemeasureVariable(wVar);
     RemeasureVariable(lVar);
     if (!sent) {
-        SetErrorLevelText(L"FAIL");
+        AssignErrorLevelText(L"FAIL");
         return ExecResult::Ok;
     }
     if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignInteger(int64_t(uint32_t(reply)));

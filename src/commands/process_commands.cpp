@@ -27,10 +27,6 @@ namespace {
 constexpr int ProcessPollMs = 100;
 constexpr uint32_t TimeoutMarginMs = 6;
 
-void SetErrorLevelText(const wchar_t* text) {
-    if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignText(text);
-}
-
 // The tool-help functions are looked up by name so that the program starts without them.
 struct ToolHelp {
     using Snapshot = HANDLE(WINAPI*)(DWORD, DWORD);
@@ -188,11 +184,11 @@ ExecResult RunProgram(ScriptLine* line, RunWaits waits) {
     const bool started = LaunchProgram(request);
     if (!started) {
         if (!useErrorLevel) return ExecResult::Fail;  // reported
-        SetErrorLevelText(L"ERROR");
+        AssignErrorLevelText(L"ERROR");
         return ExecResult::Ok;
     }
     if (!wait) {
-        if (useErrorLevel) SetErrorLevelText(L"0");
+        if (useErrorLevel) AssignErrorLevelText(L"0");
         return ExecResult::Ok;
     }
     if (!process) {
@@ -234,7 +230,7 @@ ExecResult ProcessCommand(ScriptLine* line) {
             const DWORD id = FindProcess(which.c_str());
             HANDLE process = id ? OpenProcess(PROCESS_TERMINATE, FALSE, id) : nullptr;
             if (!process) {
-                SetErrorLevelText(L"0");
+                AssignErrorLevelText(L"0");
                 return ExecResult::Ok;
             }
             SetErrorLevelNumber(TerminateProcess(process, 0) ? id : 0);
@@ -246,7 +242,7 @@ ExecResult ProcessCommand(ScriptLine* line) {
             const DWORD id = which.empty() ? GetCurrentProcessId() : FindProcess(which.c_str());
             HANDLE process = priorityClass && id ? OpenProcess(PROCESS_SET_INFORMATION, FALSE, id) : nullptr;
             if (!process) {
-                SetErrorLevelText(L"0");
+                AssignErrorLevelText(L"0");
                 return ExecResult::Ok;
             }
             SetErrorLevelNumber(SetPriorityClass(process, priorityClass) ? id : 0);
@@ -261,7 +257,7 @@ ExecResult ProcessCommand(ScriptLine* line) {
                 (void)PumpUntil([&] { return (id = FindProcess(which.c_str())) != 0; }, timeoutMs);
                 SetErrorLevelNumber(id);
             } else if (PumpUntil([&] { return (id = FindProcess(which.c_str())) == 0; }, timeoutMs)) {
-                SetErrorLevelText(L"0");
+                AssignErrorLevelText(L"0");
             } else {
                 SetErrorLevelNumber(id);
             }

@@ -22,10 +22,6 @@ namespace {
 constexpr size_t RemoteBytes = 64 * 1024;
 constexpr size_t MaxBarTextChars = 4095;
 
-void SetErrorLevelText(const wchar_t* text) {
-    if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignText(text);
-}
-
 // The part's text, or false when it could not be read.
 bool ReadPart(HWND bar, RemoteBuffer& remote, int part, std::wstring& text) {
     DWORD_PTR reply = 0;
@@ -53,7 +49,7 @@ ExecResult StatusBar(ScriptLine* line, StatusBarWaits waits) {
     const bool wait = waits == StatusBarWaits::Yes;
     ScriptVar* out = wait ? nullptr : ArgVariable(0);
     if (out && AssignOutput(out, L"") != ExecResult::Ok) return ExecResult::Fail;
-    SetErrorLevelText(wait ? L"2" : L"1");
+    AssignErrorLevelText(wait ? L"2" : L"1");
     const int partArg = wait ? 2 : 1;
     int part = ArgIsEmpty(partArg) ? 1 : int(ArgInteger(partArg));
     if (part < 1) part = 1;
@@ -83,17 +79,17 @@ ExecResult StatusBar(ScriptLine* line, StatusBarWaits waits) {
         const bool read = ReadPart(bar, remote, part - 1, text);
         if (!wait) {
             if (AssignOutput(out, text) != ExecResult::Ok) return ExecResult::Fail;
-            if (read) SetErrorLevelText(L"0");
+            if (read) AssignErrorLevelText(L"0");
             return ExecResult::Ok;
         }
         if (!read) return ExecResult::Ok;
         if (TitleMatches(text, barText, settings)) {
-            SetErrorLevelText(L"0");
+            AssignErrorLevelText(L"0");
             return ExecResult::Ok;
         }
         if (!IsWindow(window)) return ExecResult::Ok;
         if (timeoutMs >= 0 && int64_t(DWORD(GetTickCount() - start)) + 6 > timeoutMs) {
-            SetErrorLevelText(L"1");
+            AssignErrorLevelText(L"1");
             return ExecResult::Ok;
         }
         MessagePump(interval, PumpMode::Wait);

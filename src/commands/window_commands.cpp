@@ -24,10 +24,6 @@ namespace {
 // Integers of window commands: decimal, or hexadecimal after "0x".
 int64_t TextToIntegerArg(const wchar_t* text) { return TextToInteger(text); }
 
-void SetErrorLevelText(const wchar_t* text) {
-    if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignText(text);
-}
-
 // ---- Show states ----
 
 void ApplyShowState(CommandId id, HWND window) {
@@ -115,7 +111,7 @@ int FindMenuItem(HMENU menu, const wchar_t* name) {
 }
 
 ExecResult MenuSelectItem(ScriptLine* line) {
-    SetErrorLevelText(L"1");
+    AssignErrorLevelText(L"1");
     HWND window = TargetWindow(TextsAt(0, 1, 9, 10));
     if (!window) return ExecResult::Ok;
     HMENU menu = GetMenu(window);
@@ -136,7 +132,7 @@ ExecResult MenuSelectItem(ScriptLine* line) {
         const UINT id = GetMenuItemID(menu, index);
         if (id == UINT(-1)) return ExecResult::Ok;
         PostMessageW(window, WM_COMMAND, WPARAM(id), 0);
-        SetErrorLevelText(L"0");
+        AssignErrorLevelText(L"0");
         return ExecResult::Ok;
     }
     return ExecResult::Ok;
@@ -145,11 +141,11 @@ ExecResult MenuSelectItem(ScriptLine* line) {
 // ---- Texts ----
 
 ExecResult GetWindowTextOfControls(ScriptLine* line) {
-    SetErrorLevelText(L"1");
+    AssignErrorLevelText(L"1");
     ScriptVar* out = ArgVariable(0);
     HWND window = TargetWindow(TextsAt(1, 2, 3, 4));
     if (!window) return AssignOutput(out, L"");
-    SetErrorLevelText(L"0");
+    AssignErrorLevelText(L"0");
     const bool hiddenToo = CurrentThread().DetectHiddenText != 0;
     const size_t limit = ValueConfig().MaxMemBytes / sizeof(wchar_t) - 1;
     std::wstring all;
@@ -188,7 +184,7 @@ ExecResult SetTitle(ScriptLine* line) {
 // ---- Waiting ----
 
 ExecResult WaitForWindow(ScriptLine* line) {
-    SetErrorLevelText(L"0");
+    AssignErrorLevelText(L"0");
     int64_t timeoutMs = -1;
     if (!ArgIsEmpty(2)) {
         timeoutMs = int64_t(ArgToFloat(line, 2) * 1000.0);
@@ -207,7 +203,7 @@ ExecResult WaitForWindow(ScriptLine* line) {
         }
     };
     if (!WaitForCondition(holds, timeoutMs, line)) {
-        SetErrorLevelText(L"1");
+        AssignErrorLevelText(L"1");
         return ExecResult::Ok;
     }
     RestWinDelay();

@@ -20,10 +20,6 @@
 
 namespace {
 
-void SetErrorLevelText(const wchar_t* text) {
-    if (ScriptVar* var = ErrorLevelVar()) (void)var->AssignText(text);
-}
-
 
 enum class Attribute { Transparent, TransColor, AlwaysOnTop, Bottom, Top, Style, ExStyle, Redraw, Enable, Disable, Region, None };
 
@@ -106,7 +102,7 @@ void SetStyle(HWND window, const wchar_t* value, int which) {
     if (GetWindowLongW(window, which) == current) return;
     SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     InvalidateRect(window, nullptr, TRUE);
-    SetErrorLevelText(L"0");
+    AssignErrorLevelText(L"0");
 }
 
 // ---- Regions ----
@@ -207,7 +203,7 @@ ExecResult WinSetCommand(ScriptLine* line) {
     if (attribute == Attribute::None)
         return ReportThreadError(line, Msg::Param1Invalid, ArgText(0));
     if (attribute == Attribute::Style || attribute == Attribute::ExStyle || attribute == Attribute::Region)
-        SetErrorLevelText(L"1");
+        AssignErrorLevelText(L"1");
     HWND window = TargetWindow(TextsAt(2, 3, 4, 5));
     if (!window) return ExecResult::Ok;
     const wchar_t* value = ArgText(1);
@@ -229,7 +225,7 @@ ExecResult WinSetCommand(ScriptLine* line) {
     case Attribute::Enable: EnableWindow(window, TRUE); break;
     case Attribute::Disable: EnableWindow(window, FALSE); break;
     case Attribute::Region:
-        if (SetRegion(window, value)) SetErrorLevelText(L"0");
+        if (SetRegion(window, value)) AssignErrorLevelText(L"0");
         break;
     case Attribute::None: break;
     }

@@ -57,10 +57,6 @@ struct ArgArrays {
     }
 };
 
-void SetErrorLevelText(const wchar_t* text) {
-    if (ScriptVar* errorLevel = ErrorLevelVar()) (void)errorLevel->AssignText(text);
-}
-
 bool IsNumberToken(const ExprToken& token) { return token.Symbol == TokInteger || token.Symbol == TokFloat; }
 
 ScriptVar* VarOf(const ExprToken& token) { return token.Symbol == TokVar ? token.Var->Resolved() : nullptr; }
@@ -304,8 +300,8 @@ void SetCallErrorLevel(const NativeOutcome& outcome) {
     wchar_t text[32];
     if (outcome.StackMismatch) swprintf(text, 32, L"A%d", int(outcome.StackMismatch));
     else if (outcome.Faulted) swprintf(text, 32, L"0x%x", unsigned(outcome.ExceptionCode));
-    else return SetErrorLevelText(L"0");
-    SetErrorLevelText(text);
+    else return AssignErrorLevelText(L"0");
+    AssignErrorLevelText(text);
 }
 
 }  // namespace
@@ -318,12 +314,12 @@ void BuiltInDllCall(ExprToken& result, ExprToken* params[], int paramCount) {
     wchar_t functionNumber[NumberTextChars];
     void* address;
     const wchar_t* name;
-    if (!ReadFunctionParam(*params[0], functionNumber, address, name)) return SetErrorLevelText(L"-1");
+    if (!ReadFunctionParam(*params[0], functionNumber, address, name)) return AssignErrorLevelText(L"-1");
 
     DllArgType returnType{DllTypeInt, false, false};
     bool callerCleans = false;
     if (paramCount % 2 == 0) {
-        if (!ParseReturnParam(*params[paramCount - 1], returnType, callerCleans)) return SetErrorLevelText(L"-2");
+        if (!ParseReturnParam(*params[paramCount - 1], returnType, callerCleans)) return AssignErrorLevelText(L"-2");
         --paramCount;
     }
 
@@ -331,7 +327,7 @@ void BuiltInDllCall(ExprToken& result, ExprToken* params[], int paramCount) {
     // loads a DLL.
     ArgArrays arrays;
     const int pairs = (paramCount - 1) / 2;
-    if (!arrays.Reserve(pairs)) return SetErrorLevelText(L"-2");
+    if (!arrays.Reserve(pairs)) return AssignErrorLevelText(L"-2");
     for (int i = 0; i < pairs; ++i) {
         ExprToken& typeParam = *params[1 + 2 * i];
         ExprToken& valueParam = *params[2 + 2 * i];
@@ -341,7 +337,7 @@ void BuiltInDllCall(ExprToken& result, ExprToken* params[], int paramCount) {
         arg.AnsiBytes = 0;
         arg.Slot.Integer = 0;
         arrays.Count = i + 1;
-        if (arg.Type.Type == DllTypeInvalid || !PrepareArg(arg, valueParam)) return SetErrorLevelText(L"-2");
+        if (arg.Type.Type == DllTypeInvalid || !PrepareArg(arg, valueParam)) return AssignErrorLevelText(L"-2");
     }
 
     HMODULE loaded = nullptr;
@@ -350,7 +346,7 @@ void BuiltInDllCall(ExprToken& result, ExprToken* params[], int paramCount) {
         loaded = found.LoadedModule;
         if (found.Outcome != DllLookup::Found) {
             if (loaded) FreeLibrary(loaded);
-            return SetErrorLevelText(found.Outcome == DllLookup::ModuleMissing ? L"-3" : L"-4");
+            return AssignErrorLevelText(found.Outcome == DllLookup::ModuleMissing ? L"-3" : L"-4");
         }
         address = reinterpret_cast<void*>(found.Address);
     }
